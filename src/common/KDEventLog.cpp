@@ -1,0 +1,42 @@
+#include "common/KDEventLog.h"
+
+KDEventLog &KDEventLog::sharedLog()
+{
+    static KDEventLog log;
+    return log;
+}
+
+void KDEventLog::addLogger(std::shared_ptr<KDEventLogger> logger)
+{
+    if (!logger)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loggers.push_back(std::move(logger));
+}
+
+std::vector<std::shared_ptr<KDEventLogger>> KDEventLog::loggers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loggers;
+}
+
+void KDEventLog::logEvent(const QString &eventName)
+{
+    for (const auto &logger : loggers())
+        logger->logEvent(eventName);
+}
+
+void KDEventLog::logEventWithParameters(const QString &eventName, const QVariantMap &parameters)
+{
+    QVariantMap safe = parameters;
+    for (auto it = safe.begin(); it != safe.end();) {
+        const QString key = it.key().toLower();
+        if (key.contains(QLatin1String("password")) || key.contains(QLatin1String("token"))
+            || key.contains(QLatin1String("secret")))
+            it = safe.erase(it);
+        else
+            ++it;
+    }
+    for (const auto &logger : loggers())
+        logger->logEventWithParameters(eventName, safe);
+}
