@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(Rules, DecoderHalfHeight,
                          ::testing::Values(HalfHeightCase{0.9, 40.0f, 1},   // 40 % after 0.9 s: dropped
                                            HalfHeightCase{1.1, 40.0f, 2},   // 40 % after 1.1 s: stays
                                            HalfHeightCase{0.9, 50.0f, 2},   // exactly half: stays
-                                           HalfHeightCase{0.5, 60.0f, 2})); // 60 %: stays
+                                           HalfHeightCase{0.5, 60.0f, 2}), // 60 %: stays
+                         [](const ::testing::TestParamInfo<HalfHeightCase> &info) {
+                             return "rise" + std::to_string(int(info.param.secondRise)) + "after"
+                                 + std::to_string(int(info.param.gap * 10)) + "tenths";
+                         });
 
 struct WindowCase {
     const char *name;
@@ -126,7 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Five periods: the window of four first, then of five, with its median at index 3.
         WindowCase{"median index of five", {0.60, 0.62, 0.64, 0.80, 0.82}, 74, 2},
         // Fewer than four periods form no window.
-        WindowCase{"three periods", {0.8, 0.8, 0.8}, 0, 0}));
+        WindowCase{"three periods", {0.8, 0.8, 0.8}, 0, 0}),
+    [](const ::testing::TestParamInfo<WindowCase> &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST(DecoderPeriodWindow, GrowsUntilTenSecondsAndHoldsAtMostThirtyNinePeriods)
 {

@@ -124,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, DecoderGeneratedStream,
                                            RateCase{72, 0.03, 0.01}, RateCase{85, 0.0, 0.0}, RateCase{100, 0.02, 0.0},
                                            RateCase{120, 0.0, 0.0}, RateCase{140, 0.02, 0.0},
                                            RateCase{165, 0.0, 0.0}, RateCase{180, 0.01, 0.0},
-                                           RateCase{200, 0.0, 0.0}));
+                                           RateCase{200, 0.0, 0.0}),
+                         [](const ::testing::TestParamInfo<RateCase> &info) {
+                             return "bpm" + std::to_string(int(info.param.bpm));
+                         });
 
 TEST(DecoderGeneratedStreams, SurvivesArtefactsDropsAndTimestampFaults)
 {

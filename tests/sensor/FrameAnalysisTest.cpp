@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SumsCase{255 * kCount, 255 * kCount, 255},           // the largest sums
                       SumsCase{1, 95 * kCount - 1, 94},                    // just below 95 truncates to 94
                       SumsCase{1900000, 95 * kCount, 95},
-                      SumsCase{1900000, 100 * kCount + kCount / 2, 100})); // 100.5 truncates to 100
+                      SumsCase{1900000, 100 * kCount + kCount / 2, 100}), // 100.5 truncates to 100
+    [](const ::testing::TestParamInfo<SumsCase> &info) {
+        return "luma" + std::to_string(info.param.lumaSum) + "chroma" + std::to_string(info.param.chromaSum);
+    });
 
 TEST(FrameAnalysis, ReadsOnlyEverySecondRowAndColumnAndNeverCr)
 {

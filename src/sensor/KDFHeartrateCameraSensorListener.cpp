@@ -1,0 +1,133 @@
+#include "sensor/KDFHeartrateCameraSensorListener.h"
+
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "sensor/KDFVideoFrameDecoderAnalyzeVideoFrame.h"
+
+#include <QVariant>
+
+#include <utility>
+
+const QString KDFHeartrateCameraSensorListenerDidUpdateHeartrateSignal =
+    QStringLiteral("KDFHeartrateCameraSensorListenerDidUpdateHeartrateSignal");
+const QString KDFHeartrateCameraSensorListenerDidDetectHeartBeat =
+    QStringLiteral("KDFHeartrateCameraSensorListenerDidDetectHeartBeat");
+const QString KDFHeartrateCameraSensorListenerDidUpdateHeartRate =
+    QStringLiteral("KDFHeartrateCameraSensorListenerDidUpdateHeartRate");
+const QString KDFHeartrateCameraSensorListenerDidUpdateFingerPosition =
+    QStringLiteral("KDFHeartrateCameraSensorListenerDidUpdateFingerPosition");
+const QString KDFHeartrateCameraSensorListenerDidUpdateQuality =
+    QStringLiteral("KDFHeartrateCameraSensorListenerDidUpdateQuality");
+const QString KDFHeartrateCameraSensorListenerDidFinishMeasurement =
+    QStringLiteral("KDFHeartrateCameraSensorListenerDidFinishMeasurement");
+const QString KDFHeartrateCameraSensorListenerDidFailMeasurement =
+    QStringLiteral("KDFHeartrateCameraSensorListenerDidFailMeasurement");
+
+KDFHeartrateCameraSensorListener::KDFHeartrateCameraSensorListener(std::unique_ptr<KDFCameraBufferSource> cameraManager,
+                                                                   KDFHeartRateDecoderEnvironment decoderEnvironment)
+    : m_bpmDecoder(std::make_unique<KDFHeartRateDecoder>(std::move(decoderEnvironment), 1)),
+      m_cameraManager(std::move(cameraManager)),
+      m_alive(std::make_shared<KDFHeartrateCameraSensorListener *>(this))
+{
+    m_bpmDecoder->setDelegate(this);
+}
+
+KDFHeartrateCameraSensorListener::~KDFHeartrateCameraSensorListener()
+{
+    *m_alive = nullptr;
+    {
+        // A finish or failure report that is stopping the measurement right now ends first.
+        std::lock_guard<std::mutex> lock(m_destroyMutex);
+        m_destroying = true;
+    }
+    m_bpmDecoder->setDelegate(nullptr);
+    m_cameraManager->stopCameraBufferUpdates();
+    m_bpmDecoder->stopFrameOperationQueue();
+    // Members go in reverse order: the camera (waiting for its handler), then the decoder (waiting
+    // for the frame it processes).
+}
+
+void KDFHeartrateCameraSensorListener::stopForReport()
+{
+    std::lock_guard<std::mutex> lock(m_destroyMutex);
+    if (!m_destroying)
+        stopHeartRateMeasurement();
+}
+
+void KDFHeartrateCameraSensorListener::startHeartRateMeasurement()
+{
+    m_bpmDecoder->startFrameOperationQueue();
+    m_cameraManager->startCameraBufferUpdatesWithHandler([this](KDFPixelBuffer &pixelBuffer, const KDFTime &time) {
+        m_bpmDecoder->addFrameToOperationQueue(KDFVideoFrameDecoderAnalyzeVideoFrame(pixelBuffer, time));
+    });
+    m_cameraManager->lockExposureAndFocus(false);
+}
+
+void KDFHeartrateCameraSensorListener::stopHeartRateMeasurement()
+{
+    m_cameraManager->stopCameraBufferUpdates();
+    m_bpmDecoder->stopFrameOperationQueue();
+    m_cameraManager->lockExposureAndFocus(false);
+}
+
+void KDFHeartrateCameraSensorListener::onMainQueue(std::function<void()> work)
+{
+    std::weak_ptr<KDFHeartrateCameraSensorListener *> alive = m_alive;
+    MainQueue::async([alive, work = std::move(work)] {
+        const std::shared_ptr<KDFHeartrateCameraSensorListener *> listener = alive.lock();
+        if (listener && *listener != nullptr)
+            work();
+    });
+}
+
+void KDFHeartrateCameraSensorListener::post(const QString &name, const QVariant &object)
+{
+    NotificationCenter::defaultCenter().post(name, this, object);
+}
+
+void KDFHeartrateCameraSensorListener::decoderDidCalculateFrameSignal(KDFHeartRateDecoder &, const KDFFrameSignal &signal)
+{
+    const double value = signal.filterValue;
+    onMainQueue([this, value] { post(KDFHeartrateCameraSensorListenerDidUpdateHeartrateSignal, QVariant(value)); });
+}
+
+void KDFHeartrateCameraSensorListener::decoderDidDetectHeartBeat(KDFHeartRateDecoder &)
+{
+    onMainQueue([this] {
+        m_cameraManager->lockExposureAndFocus(true);
+        post(KDFHeartrateCameraSensorListenerDidDetectHeartBeat, QVariant());
+    });
+}
+
+void KDFHeartrateCameraSensorListener::decoderDidUpdateHeartRate(KDFHeartRateDecoder &, int bpm)
+{
+    onMainQueue([this, bpm] { post(KDFHeartrateCameraSensorListenerDidUpdateHeartRate, QVariant(bpm)); });
+}
+
+void KDFHeartrateCameraSensorListener::decoderDidUpdateFingerPosition(KDFHeartRateDecoder &, bool fingerOn)
+{
+    onMainQueue([this, fingerOn] {
+        m_cameraManager->lockExposureAndFocus(false);
+        post(KDFHeartrateCameraSensorListenerDidUpdateFingerPosition, QVariant(fingerOn));
+    });
+}
+
+void KDFHeartrateCameraSensorListener::decoderDidUpdateProgress(KDFHeartRateDecoder &, float progress)
+{
+    onMainQueue([this, progress] { post(KDFHeartrateCameraSensorListenerDidUpdateQuality, QVariant(progress)); });
+}
+
+void KDFHeartrateCameraSensorListener::decoderDidFinishMeasurement(KDFHeartRateDecoder &, const std::any &measurement)
+{
+    stopForReport();
+    QVariant record;
+    if (const QVariant *variant = std::any_cast<QVariant>(&measurement))
+        record = *variant;
+    onMainQueue([this, record] { post(KDFHeartrateCameraSensorListenerDidFinishMeasurement, record); });
+}
+
+void KDFHeartrateCameraSensorListener::decoderDidFailMeasurement(KDFHeartRateDecoder &)
+{
+    stopForReport();
+    onMainQueue([this] { post(KDFHeartrateCameraSensorListenerDidFailMeasurement, QVariant()); });
+}
