@@ -43,8 +43,10 @@ KDFHeartrateCameraSensorListener::~KDFHeartrateCameraSensorListener()
     m_bpmDecoder->setDelegate(nullptr);
     m_cameraManager->stopCameraBufferUpdates();
     m_bpmDecoder->stopFrameOperationQueue();
-    // Members go in reverse order: the camera (waiting for its handler), then the decoder (waiting
-    // for the frame it processes).
+    // The camera first (it waits for a handler call that may still feed the decoder), then the
+    // decoder (it waits for the frame it processes, whose reports may still reach this listener).
+    m_cameraManager.reset();
+    m_bpmDecoder.reset();
 }
 
 void KDFHeartrateCameraSensorListener::stopForReport()

@@ -65,7 +65,6 @@ private:
     // Stops the measurement for a finish or failure report, unless the listener is being destroyed.
     void stopForReport();
 
-    // Declared before the camera, so the camera (whose handler feeds the decoder) goes first.
     std::unique_ptr<KDFHeartRateDecoder> m_bpmDecoder;
     std::unique_ptr<KDFCameraBufferSource> m_cameraManager;
     std::shared_ptr<KDFHeartrateCameraSensorListener *> m_alive;

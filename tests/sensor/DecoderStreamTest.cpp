@@ -253,6 +253,48 @@ TEST(DecoderGeneratedStreams, TenMinutesKeepEveryBufferWithinItsBound)
     EXPECT_NEAR(h.decoder->validHeartRate(), 180, 3);
 }
 
+TEST(DecoderGeneratedStreams, ArbitraryFramesKeepTheDecoderWithinItsBounds)
+{
+    // Random luma, chroma near the finger threshold and times that jump, repeat, go back or are not
+    // numbers: nothing may leave a buffer's bound or reach an undefined conversion.
+    FrameGenerator::Random random(77);
+    DecoderHarness h(1);
+    h.decoder->startFrameOperationQueue();
+    double seconds = 1000.0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t pick = random.next() % 100;
+        if (pick < 80)
+            seconds += 1.0 / 30.0;
+        else if (pick < 85)
+            seconds -= random.uniform();
+        else if (pick < 90)
+            seconds += 1e-9;
+        else if (pick < 92)
+            seconds += 100.0 * random.uniform();
+        KDFAnalyzedFrame frame;
+        frame.time = KDFTime::fromSeconds(seconds, 1000000000);
+        if (pick == 99)
+            frame.time.flags = 0; // an invalid time: NaN seconds
+        if (pick == 98)
+            frame.time.flags |= KDFTime::PositiveInfinity;
+        frame.lumaSum = std::uint32_t(random.next() % (255u * FrameGenerator::kSampleCount + 1));
+        frame.meanChroma = std::uint32_t(80 + random.next() % 20);
+        h.decoder->addFrameToOperationQueue(frame);
+        ASSERT_LE(h.decoder->frameBufferCount(), 500);
+        ASSERT_LE(h.decoder->peakBufferCount(), 500);
+        ASSERT_LE(h.decoder->zeroBufferCount(), 500);
+        ASSERT_LE(h.decoder->lastProcessedCrossSample(), std::max(h.decoder->frameBufferCount() - 1, 0));
+        if (!h.decoder->isActive()) {
+            h.drainMainQueue();
+            h.decoder->startFrameOperationQueue();
+        }
+    }
+    for (const KDFFinishedMeasurement &record : h.records) {
+        EXPECT_GE(record.heartRateValue, KDFHeartRateDecoder::minHeartRate());
+        EXPECT_LE(record.heartRateValue, KDFHeartRateDecoder::maxHeartRate());
+    }
+}
+
 TEST(DecoderAllocations, NothingPerFrameBeyondTheQueuedOperation)
 {
     FrameGenerator generator(31);
