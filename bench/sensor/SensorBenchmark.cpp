@@ -84,11 +84,15 @@ void BM_PlainReadSampledBytes(benchmark::State &state)
         const std::uint8_t *chroma = buffer.baseAddressOfPlane(1);
         const std::size_t lumaStride = buffer.bytesPerRowOfPlane(0);
         const std::size_t chromaStride = buffer.bytesPerRowOfPlane(1);
+        const int width = buffer.width();
+        const int height = buffer.height();
         std::uint32_t sum = 0;
-        for (int row = 0; row < buffer.height(); row += 2)
-            for (int column = 0; column < buffer.width(); column += 2)
-                sum += luma[std::size_t(row) * lumaStride + std::size_t(column)]
-                    + chroma[std::size_t(row / 2) * chromaStride + std::size_t(column)];
+        for (int row = 0; row < height; row += 2) {
+            const std::uint8_t *lumaRow = luma + std::size_t(row) * lumaStride;
+            const std::uint8_t *chromaRow = chroma + std::size_t(row / 2) * chromaStride;
+            for (int column = 0; column < width; column += 2)
+                sum += lumaRow[column] + chromaRow[column];
+        }
         benchmark::DoNotOptimize(sum);
         i = (i + 1) % buffers.size();
     }
