@@ -1,0 +1,24 @@
+#pragma once
+// The phone's status bar at the top of the window (20 points): signal bars and carrier name on the
+// left, the clock's time in the middle, a battery on the right, white on black. The time comes from
+// the shared Clock and is refreshed every 30 seconds. Main thread only.
+#include "platform/ui/View.h"
+
+#include <QTimer>
+
+class StatusBar : public View {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 20;
+
+    explicit StatusBar(QWidget *parent = nullptr);
+
+    // The time text shown ("HH:mm" of the shared clock).
+    QString timeText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTimer m_timer;
+};
