@@ -1,0 +1,136 @@
+#include "database/KDDatabaseHeartRateMeasurement.h"
+
+#include "platform/Clock.h"
+
+namespace {
+
+const int kRegisteredMetaType = qRegisterMetaType<KDDatabaseHeartRateMeasurement::Ptr>();
+
+template <class T>
+std::optional<T> optionalOf(const QVariant &value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    return value.value<T>();
+}
+
+template <class T>
+QVariant variantOf(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+QVariant dateVariant(const QDateTime &date)
+{
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+} // namespace
+
+KDDatabaseHeartRateMeasurement::KDDatabaseHeartRateMeasurement(KDManagedObjectPtr object)
+    : KDDatabaseRecord(std::move(object), &coreDataClassForPersistentObject())
+{
+    (void)kRegisteredMetaType;
+}
+
+const KDEntityDescription &KDDatabaseHeartRateMeasurement::coreDataClassForPersistentObject()
+{
+    return *KDStoreSchema::current().entityNamed(KDStoreSchema::kHeartRateMeasurement);
+}
+
+QHash<QString, QString> KDDatabaseHeartRateMeasurement::propertyMappingDictionary()
+{
+    QHash<QString, QString> mapping;
+    for (const char *name : {"clientLocalId", "date", "heartRateValue", "serverId", "updatedAt", "deletedAt", "userId"})
+        mapping.insert(QString::fromLatin1(name), QString::fromLatin1(name));
+    return mapping;
+}
+
+QDateTime KDDatabaseHeartRateMeasurement::date() const { return value(QStringLiteral("date")).toDateTime(); }
+void KDDatabaseHeartRateMeasurement::setDate(const QDateTime &date) { setValue(QStringLiteral("date"), dateVariant(date)); }
+
+std::optional<qint64> KDDatabaseHeartRateMeasurement::clientLocalId() const
+{
+    return optionalOf<qint64>(value(QStringLiteral("clientLocalId")));
+}
+void KDDatabaseHeartRateMeasurement::setClientLocalId(std::optional<qint64> clientLocalId)
+{
+    setValue(QStringLiteral("clientLocalId"), variantOf(clientLocalId));
+}
+
+std::optional<int> KDDatabaseHeartRateMeasurement::heartRateValue() const
+{
+    return optionalOf<int>(value(QStringLiteral("heartRateValue")));
+}
+void KDDatabaseHeartRateMeasurement::setHeartRateValue(std::optional<int> heartRateValue)
+{
+    setValue(QStringLiteral("heartRateValue"), variantOf(heartRateValue));
+}
+
+std::optional<int> KDDatabaseHeartRateMeasurement::measurementType() const
+{
+    return optionalOf<int>(value(QStringLiteral("measurementType")));
+}
+void KDDatabaseHeartRateMeasurement::setMeasurementType(std::optional<int> measurementType)
+{
+    setValue(QStringLiteral("measurementType"), variantOf(measurementType));
+}
+
+std::optional<int> KDDatabaseHeartRateMeasurement::feelingId() const
+{
+    return optionalOf<int>(value(QStringLiteral("feelingId")));
+}
+void KDDatabaseHeartRateMeasurement::setFeelingId(std::optional<int> feelingId)
+{
+    setValue(QStringLiteral("feelingId"), variantOf(feelingId));
+}
+
+QString KDDatabaseHeartRateMeasurement::notes() const { return value(QStringLiteral("notes")).toString(); }
+void KDDatabaseHeartRateMeasurement::setNotes(const QString &notes)
+{
+    setValue(QStringLiteral("notes"), notes.isNull() ? QVariant() : QVariant(notes));
+}
+
+std::optional<double> KDDatabaseHeartRateMeasurement::temperature() const
+{
+    return optionalOf<double>(value(QStringLiteral("temperature")));
+}
+void KDDatabaseHeartRateMeasurement::setTemperature(std::optional<double> temperature)
+{
+    setValue(QStringLiteral("temperature"), variantOf(temperature));
+}
+
+std::optional<double> KDDatabaseHeartRateMeasurement::measurementDuration() const
+{
+    return optionalOf<double>(value(QStringLiteral("measurementDuration")));
+}
+void KDDatabaseHeartRateMeasurement::setMeasurementDuration(std::optional<double> measurementDuration)
+{
+    setValue(QStringLiteral("measurementDuration"), variantOf(measurementDuration));
+}
+
+std::optional<qint64> KDDatabaseHeartRateMeasurement::serverId() const
+{
+    return optionalOf<qint64>(value(QStringLiteral("serverId")));
+}
+void KDDatabaseHeartRateMeasurement::setServerId(std::optional<qint64> serverId)
+{
+    setValue(QStringLiteral("serverId"), variantOf(serverId));
+}
+
+QDateTime KDDatabaseHeartRateMeasurement::updatedAt() const { return value(QStringLiteral("updatedAt")).toDateTime(); }
+void KDDatabaseHeartRateMeasurement::setUpdatedAt(const QDateTime &updatedAt)
+{
+    setValue(QStringLiteral("updatedAt"), dateVariant(updatedAt));
+}
+
+QDateTime KDDatabaseHeartRateMeasurement::deletedAt() const { return value(QStringLiteral("deletedAt")).toDateTime(); }
+void KDDatabaseHeartRateMeasurement::setDeletedAt(const QDateTime &deletedAt)
+{
+    setValue(QStringLiteral("deletedAt"), dateVariant(deletedAt));
+}
+
+void KDDatabaseHeartRateMeasurement::markAsDeleted()
+{
+    setDeletedAt(Clock::shared().now());
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A predicate bound to one entity: every key resolved to an attribute of the entity and every value
+// converted to the attribute's stored form. A bound predicate gives the SQL condition (attribute
+// names quoted, values as `?` placeholders with a separate list of bound values) and evaluates the
+// same condition in memory over a row of stored values, with the same answer.
+//
+// Rules shared by both forms: `key == nil` / `key != nil` test for NULL; a NULL attribute equals
+// no value and differs from every value; ordering comparisons with NULL are false; `.length` of a
+// NULL text is 0.
+//
+// Immutable after `bind`; safe to share between threads.
+#include "database/predicate/KDPredicate.h"
+#include "database/store/KDEntityDescription.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KDBoundPredicate {
+public:
+    // Binds the predicate to the entity; nullopt (with the reason in `error`) for an invalid
+    // predicate, a key the entity lacks, or ".length" of an attribute that is no text.
+    static std::optional<KDBoundPredicate> bind(const KDPredicate &predicate, const KDEntityDescription &entity,
+                                                QString *error = nullptr);
+
+    // The SQL condition; appends the values for its `?` placeholders, in order, to `bindValues`.
+    QString sql(QVariantList *bindValues) const;
+    // Evaluates the condition over a row of stored values (one per attribute of the entity).
+    bool evaluate(const std::vector<QVariant> &row) const;
+
+private:
+    struct Term {
+        enum class Kind { And, Or, Comparison };
+        Kind kind = Kind::Comparison;
+        std::vector<Term> children;
+        int attribute = -1;
+        QString column;
+        bool length = false;
+        KDPredicate::Operator op = KDPredicate::Operator::Equal;
+        QVariant value; // stored form; invalid for nil
+    };
+
+    static bool bindNode(const KDPredicate::Node &node, const KDEntityDescription &entity, Term *term, QString *error);
+    static void sqlOf(const Term &term, QString *out, QVariantList *bindValues);
+    static bool evaluateTerm(const Term &term, const std::vector<QVariant> &row);
+
+    Term m_root;
+};

@@ -1,0 +1,847 @@
+#include "database/store/KDManagedObjectContext.h"
+
+#include "database/predicate/KDBoundPredicate.h"
+#include "database/store/KDPersistentStore.h"
+#include "database/store/KDStoreRow.h"
+#include "database/store/KDStoreValue.h"
+#include "database/store/NSTransientManagedObjectContext.h"
+#include "platform/ConsoleLog.h"
+#include "platform/MainQueue.h"
+#include "platform/OperationQueue.h"
+#include "platform/SerialQueue.h"
+
+#include <algorithm>
+
+thread_local KDManagedObjectContext *t_performingContext = nullptr;
+
+namespace {
+
+// The worker threads on which private contexts run their blocks. Kept for the life of the process
+// (never destroyed, so that a context released on a worker never waits for its own thread).
+OperationQueue &privateQueueWorkers()
+{
+    static OperationQueue *workers = new OperationQueue(4, QStringLiteral("store contexts"));
+    return *workers;
+}
+
+QString quotedColumn(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+void deliverOnMain(const KDManagedObjectContext::SaveCompletion &completion, const std::optional<KDDatabaseError> &error)
+{
+    if (error)
+        ConsoleLog::log(QStringLiteral("Store: save failed: %1").arg(error->message()));
+    if (completion)
+        MainQueue::async([completion, error] { completion(error); });
+}
+
+KDDatabaseError storeClosed()
+{
+    return KDDatabaseError(KDDatabaseError::StoreClosed, QStringLiteral("the store is closed"));
+}
+
+} // namespace
+
+KDManagedObjectContext::KDManagedObjectContext(ConcurrencyType type, KDManagedObjectContextPtr parent,
+                                               std::weak_ptr<KDPersistentStore> store, quint64 storeId)
+    : m_type(type)
+    , m_parent(std::move(parent))
+    , m_store(std::move(store))
+    , m_storeId(storeId)
+{
+    if (m_parent)
+        m_storeUUID = m_parent->m_storeUUID;
+    else if (std::shared_ptr<KDPersistentStore> owner = m_store.lock())
+        m_storeUUID = owner->storeUUID();
+}
+
+KDManagedObjectContext::~KDManagedObjectContext() = default;
+
+std::shared_ptr<KDManagedObjectContext> KDManagedObjectContext::makeRoot(std::weak_ptr<KDPersistentStore> store,
+                                                                         quint64 storeId, KDPersistentStore *owner,
+                                                                         SerialQueue *queue)
+{
+    std::shared_ptr<KDManagedObjectContext> root(new KDManagedObjectContext(ConcurrencyType::Root, nullptr, std::move(store), storeId));
+    root->m_owner = owner;
+    root->m_rootQueue = queue;
+    return root;
+}
+
+std::shared_ptr<KDManagedObjectContext> KDManagedObjectContext::makeChild(ConcurrencyType type, KDManagedObjectContextPtr parent,
+                                                                          bool transient)
+{
+    if (transient)
+        return NSTransientManagedObjectContext::create(parent);
+    return std::shared_ptr<KDManagedObjectContext>(
+        new KDManagedObjectContext(type, parent, parent->m_store, parent->m_storeId));
+}
+
+void KDManagedObjectContext::detachFromStore()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_owner = nullptr;
+    m_rootQueue = nullptr;
+}
+
+// --- Objects
+
+KDManagedObjectPtr KDManagedObjectContext::registeredObject(const KDEntityDescription &entity, qint64 key,
+                                                            const std::shared_ptr<const KDStoreRow> &snapshot)
+{
+    // Called with m_mutex held.
+    const KDObjectKey objectKey{entity.index(), key};
+    std::weak_ptr<KDManagedObject> &slot = m_objects[objectKey];
+    KDManagedObjectPtr object = slot.lock();
+    if (!object) {
+        object = std::make_shared<KDManagedObject>(shared_from_this(), entity, key);
+        slot = object;
+    }
+    if (snapshot && (!object->m_snapshot || object->m_snapshot->superseded.load() || !snapshot->superseded.load()))
+        object->m_snapshot = snapshot;
+    if (m_objects.size() > m_sweepThreshold) {
+        for (auto it = m_objects.begin(); it != m_objects.end();) {
+            if (it->second.expired())
+                it = m_objects.erase(it);
+            else
+                ++it;
+        }
+        m_sweepThreshold = std::max<size_t>(1024, m_objects.size() * 2);
+    }
+    return object;
+}
+
+KDManagedObjectPtr KDManagedObjectContext::insertNewObject(const KDEntityDescription &entity)
+{
+    std::shared_ptr<KDPersistentStore> store = m_store.lock();
+    if (!store || m_type == ConcurrencyType::Root)
+        return nullptr;
+    const qint64 key = store->allocateKey(entity.index());
+    KDManagedObjectPtr object;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Change change;
+        change.kind = ChangeKind::Insert;
+        change.values.resize(size_t(entity.attributeCount()));
+        change.mask.assign(size_t(entity.attributeCount()), 1);
+        change.generation = ++m_generation;
+        m_pending[entity.index()][key] = std::move(change);
+        object = registeredObject(entity, key, nullptr);
+    }
+    noteChange({entity.index(), key}, ChangeKind::Insert);
+    return object;
+}
+
+KDManagedObjectPtr KDManagedObjectContext::objectWithKey(const KDObjectKey &key)
+{
+    std::shared_ptr<KDPersistentStore> store = m_store.lock();
+    if (!store || key.entity < 0 || key.entity >= store->schema().entities().size())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return registeredObject(store->schema().entity(key.entity), key.key, nullptr);
+}
+
+KDManagedObjectPtr KDManagedObjectContext::existingObjectWithKey(const KDObjectKey &key)
+{
+    std::shared_ptr<KDPersistentStore> store = m_store.lock();
+    if (!store || !key.isValid() || key.entity >= store->schema().entities().size())
+        return nullptr;
+    const KDEntityDescription &entity = store->schema().entity(key.entity);
+    // The nearest context that knows the object decides; otherwise the file does.
+    enum class State { Unknown, Exists, Gone } state = State::Unknown;
+    for (const KDManagedObjectContext *context = this; context && state == State::Unknown;
+         context = context->m_parent.get()) {
+        std::lock_guard<std::mutex> lock(context->m_mutex);
+        auto entityIt = context->m_pending.find(key.entity);
+        if (entityIt == context->m_pending.end())
+            continue;
+        auto it = entityIt->second.find(key.key);
+        if (it == entityIt->second.end())
+            continue;
+        if (it->second.kind == ChangeKind::Delete)
+            state = State::Gone;
+        else if (it->second.kind == ChangeKind::Insert)
+            state = State::Exists;
+        else
+            break; // an update of a stored row: the file decides
+    }
+    if (state == State::Gone)
+        return nullptr;
+    std::shared_ptr<const KDStoreRow> row;
+    if (state != State::Exists) {
+        row = store->loadRow(entity, key.key);
+        if (!row->exists)
+            return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return registeredObject(entity, key.key, row);
+}
+
+void KDManagedObjectContext::deleteObject(const KDManagedObject &object)
+{
+    if (object.m_context.get() != this)
+        return;
+    const KDObjectKey key = object.objectKey();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        EntityChanges &changes = m_pending[key.entity];
+        auto it = changes.find(key.key);
+        if (it != changes.end() && it->second.kind == ChangeKind::Insert) {
+            changes.erase(it); // never left this context: nothing to delete anywhere else
+        } else {
+            Change change;
+            change.kind = ChangeKind::Delete;
+            change.generation = ++m_generation;
+            changes[key.key] = std::move(change);
+        }
+    }
+    noteChange(key, ChangeKind::Delete);
+}
+
+bool KDManagedObjectContext::isDeleted(const KDObjectKey &key) const
+{
+    for (const KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
+        std::lock_guard<std::mutex> lock(context->m_mutex);
+        auto entityIt = context->m_pending.find(key.entity);
+        if (entityIt == context->m_pending.end())
+            continue;
+        auto it = entityIt->second.find(key.key);
+        if (it != entityIt->second.end())
+            return it->second.kind == ChangeKind::Delete;
+    }
+    return false;
+}
+
+bool KDManagedObjectContext::hasChanges() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto &entry : m_pending) {
+        if (!entry.second.empty())
+            return true;
+    }
+    return false;
+}
+
+// --- Values
+
+bool KDManagedObjectContext::pendingValue(const KDObjectKey &key, int attribute, QVariant *value) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto entityIt = m_pending.find(key.entity);
+    if (entityIt == m_pending.end())
+        return false;
+    auto it = entityIt->second.find(key.key);
+    if (it == entityIt->second.end())
+        return false;
+    const Change &change = it->second;
+    if (change.kind == ChangeKind::Delete)
+        return false; // a deleted object still reads what lies below
+    if (change.kind == ChangeKind::Insert || change.mask[size_t(attribute)]) {
+        *value = change.values[size_t(attribute)];
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const KDStoreRow> KDManagedObjectContext::snapshotFor(const KDManagedObject &object)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (object.m_snapshot && !object.m_snapshot->superseded.load())
+            return object.m_snapshot;
+    }
+    std::shared_ptr<KDPersistentStore> store = m_store.lock();
+    if (!store)
+        return nullptr;
+    std::shared_ptr<const KDStoreRow> row = store->loadRow(object.entity(), object.m_key);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const_cast<KDManagedObject &>(object).m_snapshot = row;
+    return row;
+}
+
+QVariant KDManagedObjectContext::readStoredValue(const KDManagedObject &object, int attribute)
+{
+    if (attribute < 0 || attribute >= object.entity().attributeCount())
+        return {};
+    const KDObjectKey key = object.objectKey();
+    QVariant value;
+    for (const KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
+        if (context->pendingValue(key, attribute, &value))
+            return value;
+    }
+    std::shared_ptr<const KDStoreRow> row = snapshotFor(object);
+    if (!row || !row->exists)
+        return {};
+    return row->values[size_t(attribute)];
+}
+
+void KDManagedObjectContext::writeStoredValue(const KDManagedObject &object, int attribute, const QVariant &stored)
+{
+    if (attribute < 0 || attribute >= object.entity().attributeCount())
+        return;
+    const KDObjectKey key = object.objectKey();
+    ChangeKind noted = ChangeKind::Update;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        EntityChanges &changes = m_pending[key.entity];
+        auto it = changes.find(key.key);
+        if (it == changes.end()) {
+            Change change;
+            change.kind = ChangeKind::Update;
+            change.values.resize(size_t(object.entity().attributeCount()));
+            change.mask.assign(size_t(object.entity().attributeCount()), 0);
+            it = changes.emplace(key.key, std::move(change)).first;
+        }
+        Change &change = it->second;
+        if (change.kind == ChangeKind::Delete)
+            return; // a deleted object takes no more changes
+        change.values[size_t(attribute)] = stored;
+        change.mask[size_t(attribute)] = 1;
+        change.generation = ++m_generation;
+        noted = change.kind;
+    }
+    noteChange(key, noted == ChangeKind::Insert ? ChangeKind::Insert : ChangeKind::Update);
+}
+
+// --- Saving
+
+void KDManagedObjectContext::mergeChange(const KDObjectKey &key, Change &&incoming, int attributeCount)
+{
+    // Called with m_mutex held (this is the parent receiving a child's change).
+    EntityChanges &changes = m_pending[key.entity];
+    auto it = changes.find(key.key);
+    const quint64 generation = ++m_generation;
+    if (it == changes.end()) {
+        incoming.generation = generation;
+        incoming.inFlight = false;
+        changes.emplace(key.key, std::move(incoming));
+        return;
+    }
+    Change &existing = it->second;
+    switch (incoming.kind) {
+    case ChangeKind::Insert:
+        existing = std::move(incoming);
+        existing.generation = generation;
+        break;
+    case ChangeKind::Update:
+        if (existing.kind == ChangeKind::Delete)
+            break; // deleted here already: the deletion wins
+        for (int i = 0; i < attributeCount; ++i) {
+            if (incoming.mask[size_t(i)]) {
+                existing.values[size_t(i)] = incoming.values[size_t(i)];
+                existing.mask[size_t(i)] = 1;
+            }
+        }
+        existing.generation = generation;
+        break;
+    case ChangeKind::Delete:
+        if (existing.kind == ChangeKind::Insert && !existing.inFlight) {
+            changes.erase(it); // never reached the file
+        } else {
+            existing.kind = ChangeKind::Delete;
+            existing.values.clear();
+            existing.mask.clear();
+            existing.generation = generation;
+        }
+        break;
+    }
+}
+
+std::optional<KDDatabaseError> KDManagedObjectContext::pushToParent()
+{
+    std::shared_ptr<KDPersistentStore> store = m_store.lock();
+    if (!store)
+        return storeClosed();
+    // Child, then parent: the same order as every other lock pair, and a reader never finds the
+    // changes in neither.
+    std::lock_guard<std::mutex> childLock(m_mutex);
+    std::lock_guard<std::mutex> parentLock(m_parent->m_mutex);
+    for (auto &entityEntry : m_pending) {
+        const int attributeCount = store->schema().entity(entityEntry.first).attributeCount();
+        for (auto &changeEntry : entityEntry.second)
+            m_parent->mergeChange({entityEntry.first, changeEntry.first}, std::move(changeEntry.second), attributeCount);
+    }
+    m_pending.clear();
+    return std::nullopt;
+}
+
+std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersistentStore *store)
+{
+    // Runs on the root queue. The changes stay visible here while they are written; those changed
+    // again meanwhile (a newer generation) stay pending afterwards.
+    std::vector<std::pair<KDPersistentStore::WriteOp, quint64>> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto &entityEntry : m_pending) {
+            for (auto &changeEntry : entityEntry.second) {
+                Change &change = changeEntry.second;
+                change.inFlight = true;
+                KDPersistentStore::WriteOp op;
+                op.key = {entityEntry.first, changeEntry.first};
+                op.kind = change.kind == ChangeKind::Insert ? KDPersistentStore::WriteOp::Insert
+                          : change.kind == ChangeKind::Update ? KDPersistentStore::WriteOp::Update
+                                                              : KDPersistentStore::WriteOp::Delete;
+                op.values = change.values;
+                op.mask = change.mask;
+                pending.emplace_back(std::move(op), change.generation);
+            }
+        }
+    }
+    if (pending.empty())
+        return std::nullopt;
+    std::sort(pending.begin(), pending.end(), [](const auto &a, const auto &b) {
+        return a.first.key.entity != b.first.key.entity ? a.first.key.entity < b.first.key.entity
+                                                        : a.first.key.key < b.first.key.key;
+    });
+    std::vector<KDPersistentStore::WriteOp> ops;
+    std::vector<quint64> generations;
+    ops.reserve(pending.size());
+    generations.reserve(pending.size());
+    for (auto &entry : pending) {
+        ops.push_back(std::move(entry.first));
+        generations.push_back(entry.second);
+    }
+    const std::optional<KDDatabaseError> error = store->write(ops);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!error) {
+        std::vector<KDObjectKey> keys;
+        keys.reserve(ops.size());
+        for (const auto &op : ops)
+            keys.push_back(op.key);
+        store->didCommit(keys);
+    }
+    for (size_t i = 0; i < ops.size(); ++i) {
+        EntityChanges &changes = m_pending[ops[i].key.entity];
+        auto it = changes.find(ops[i].key.key);
+        if (it == changes.end())
+            continue;
+        Change &change = it->second;
+        change.inFlight = false;
+        if (error)
+            continue;
+        if (change.generation == generations[i]) {
+            changes.erase(it);
+        } else if (change.kind == ChangeKind::Insert) {
+            // Changed while being written: the row exists now, so what is left is an update.
+            change.kind = ChangeKind::Update;
+            change.mask.assign(change.values.size(), 1);
+        }
+    }
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->second.empty())
+            it = m_pending.erase(it);
+        else
+            ++it;
+    }
+    return error;
+}
+
+std::optional<KDDatabaseError> KDManagedObjectContext::save()
+{
+    processPendingChanges();
+    if (m_type != ConcurrencyType::Root)
+        return pushToParent();
+    SerialQueue *queue = nullptr;
+    KDPersistentStore *owner = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        queue = m_rootQueue;
+        owner = m_owner;
+    }
+    if (!queue || !owner)
+        return storeClosed();
+    std::optional<KDDatabaseError> error;
+    queue->sync([&] { error = commitToStore(owner); });
+    return error;
+}
+
+void KDManagedObjectContext::saveNested(SaveCompletion completion)
+{
+    if (!m_store.lock()) {
+        deliverOnMain(completion, storeClosed());
+        return;
+    }
+    auto self = shared_from_this();
+    performBlock([self, completion] {
+        std::optional<KDDatabaseError> error;
+        if (self->hasChanges())
+            error = self->save();
+        if (error || !self->m_parent) {
+            deliverOnMain(completion, error);
+            return;
+        }
+        self->m_parent->saveNested(completion);
+    });
+}
+
+std::optional<KDDatabaseError> KDManagedObjectContext::saveNestedAndWait()
+{
+    for (KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
+        if (context->m_type != ConcurrencyType::Root && !context->hasChanges())
+            continue;
+        if (std::optional<KDDatabaseError> error = context->save()) {
+            ConsoleLog::log(QStringLiteral("Store: save failed: %1").arg(error->message()));
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+void KDManagedObjectContext::saveInBackground(std::function<void(const KDDatabaseError &)> errorHandler,
+                                              std::function<void()> completion)
+{
+    auto self = shared_from_this();
+    auto finish = [errorHandler, completion](const std::optional<KDDatabaseError> &error) {
+        MainQueue::async([errorHandler, completion, error] {
+            if (error && errorHandler)
+                errorHandler(*error);
+            if (completion)
+                completion();
+        });
+    };
+    performBlock([self, finish] {
+        std::optional<KDDatabaseError> error;
+        if (self->hasChanges())
+            error = self->save();
+        if (!error && self->m_parent && self->m_parent->m_type == ConcurrencyType::Root) {
+            self->m_parent->performBlock([root = self->m_parent, finish] { finish(root->save()); });
+            return;
+        }
+        finish(error);
+    });
+}
+
+// --- Fetching
+
+QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFetchRequest &request, KDDatabaseError *error)
+{
+    auto failed = [&](KDDatabaseError::Code code, const QString &message) {
+        ConsoleLog::log(QStringLiteral("Store: fetch of %1 failed: %2")
+                            .arg(request.entity ? request.entity->name() : QStringLiteral("?"), message));
+        if (error)
+            *error = KDDatabaseError(code, message);
+        return QList<KDManagedObjectPtr>();
+    };
+    std::shared_ptr<KDPersistentStore> store = m_store.lock();
+    if (!store)
+        return failed(KDDatabaseError::StoreClosed, QStringLiteral("the store is closed"));
+    if (!request.entity)
+        return failed(KDDatabaseError::InvalidPredicate, QStringLiteral("no entity"));
+    const KDEntityDescription &entity = *request.entity;
+    const int attributeCount = entity.attributeCount();
+
+    std::optional<KDBoundPredicate> predicate;
+    QString whereSql;
+    QVariantList bindValues;
+    if (request.predicate) {
+        QString reason;
+        predicate = KDBoundPredicate::bind(*request.predicate, entity, &reason);
+        if (!predicate)
+            return failed(KDDatabaseError::InvalidPredicate,
+                          QStringLiteral("\"%1\": %2").arg(request.predicate->format(), reason));
+        whereSql = predicate->sql(&bindValues);
+    }
+    int sortAttribute = -1;
+    QString orderSql;
+    if (!request.sortAttribute.isEmpty()) {
+        sortAttribute = entity.indexOfAttribute(request.sortAttribute);
+        if (sortAttribute < 0)
+            return failed(KDDatabaseError::InvalidPredicate,
+                          QStringLiteral("no attribute \"%1\" to sort by").arg(request.sortAttribute));
+        orderSql = quotedColumn(request.sortAttribute) + (request.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+
+    // Pending changes of this context and its parents; the nearest context's change wins.
+    struct Overlay {
+        ChangeKind kind;
+        std::vector<QVariant> values;
+        std::vector<char> mask;
+        bool seen = false;
+    };
+    std::unordered_map<qint64, Overlay> overlay;
+    for (const KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
+        std::lock_guard<std::mutex> lock(context->m_mutex);
+        auto entityIt = context->m_pending.find(entity.index());
+        if (entityIt == context->m_pending.end())
+            continue;
+        for (const auto &changeEntry : entityIt->second) {
+            const Change &change = changeEntry.second;
+            auto it = overlay.find(changeEntry.first);
+            if (it == overlay.end()) {
+                overlay.emplace(changeEntry.first, Overlay{change.kind, change.values, change.mask});
+                continue;
+            }
+            Overlay &nearer = it->second;
+            if (nearer.kind != ChangeKind::Update)
+                continue;
+            if (change.kind == ChangeKind::Delete) {
+                nearer.kind = ChangeKind::Delete;
+                continue;
+            }
+            for (int i = 0; i < attributeCount; ++i) {
+                if (!nearer.mask[size_t(i)] && (change.kind == ChangeKind::Insert || change.mask[size_t(i)])) {
+                    nearer.values[size_t(i)] = change.values[size_t(i)];
+                    nearer.mask[size_t(i)] = 1;
+                }
+            }
+            if (change.kind == ChangeKind::Insert)
+                nearer.kind = ChangeKind::Insert;
+        }
+    }
+
+    QString reason;
+    std::optional<std::vector<KDPersistentStore::FetchedRow>> rows =
+        store->selectRows(entity, whereSql, bindValues, orderSql, &reason);
+    if (!rows)
+        return failed(KDDatabaseError::ReadFailed, reason);
+
+    struct Result {
+        qint64 key;
+        std::shared_ptr<const KDStoreRow> row; // the file's row, when there is one
+        std::vector<QVariant> values;          // merged values, when pending changes apply
+        bool merged = false;
+    };
+    std::vector<Result> results;
+    results.reserve(rows->size());
+    bool reorder = false;
+    auto merge = [&](const std::vector<QVariant> &base, const Overlay &change) {
+        std::vector<QVariant> values = base;
+        for (int i = 0; i < attributeCount; ++i) {
+            if (change.kind == ChangeKind::Insert || change.mask[size_t(i)])
+                values[size_t(i)] = change.values[size_t(i)];
+        }
+        return values;
+    };
+    for (KDPersistentStore::FetchedRow &fetched : *rows) {
+        auto it = overlay.find(fetched.key);
+        if (it == overlay.end()) {
+            results.push_back({fetched.key, std::move(fetched.row), {}, false});
+            continue;
+        }
+        it->second.seen = true;
+        if (it->second.kind == ChangeKind::Delete) {
+            continue;
+        }
+        std::vector<QVariant> values = merge(fetched.row->values, it->second);
+        if (predicate && !predicate->evaluate(values))
+            continue;
+        reorder = true;
+        results.push_back({fetched.key, std::move(fetched.row), std::move(values), true});
+    }
+    for (auto &entry : overlay) {
+        Overlay &change = entry.second;
+        if (change.seen || change.kind == ChangeKind::Delete)
+            continue;
+        std::vector<QVariant> values;
+        std::shared_ptr<const KDStoreRow> row;
+        if (change.kind == ChangeKind::Insert) {
+            values = change.values;
+        } else {
+            // A changed row that the file's values did not match: test it with its new values.
+            row = store->loadRow(entity, entry.first);
+            if (!row->exists)
+                continue;
+            values = merge(row->values, change);
+        }
+        if (predicate && !predicate->evaluate(values))
+            continue;
+        reorder = true;
+        results.push_back({entry.first, std::move(row), std::move(values), true});
+    }
+    if (reorder) {
+        auto valueOf = [&](const Result &result) -> QVariant {
+            if (result.merged)
+                return result.values[size_t(sortAttribute)];
+            return result.row->values[size_t(sortAttribute)];
+        };
+        std::stable_sort(results.begin(), results.end(), [&](const Result &a, const Result &b) {
+            if (sortAttribute >= 0) {
+                const QVariant x = valueOf(a);
+                const QVariant y = valueOf(b);
+                const bool xNull = !x.isValid();
+                const bool yNull = !y.isValid();
+                int c = 0;
+                if (xNull || yNull)
+                    c = xNull == yNull ? 0 : (xNull ? -1 : 1);
+                else
+                    c = KDStoreValue::compare(x, y);
+                if (!request.ascending)
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return a.key < b.key;
+        });
+    }
+
+    QList<KDManagedObjectPtr> objects;
+    objects.reserve(qsizetype(results.size()));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Result &result : results)
+        objects.append(registeredObject(entity, result.key, result.row));
+    return objects;
+}
+
+// --- Queue
+
+void KDManagedObjectContext::runBlock(const std::function<void()> &block)
+{
+    KDManagedObjectContext *previous = t_performingContext;
+    t_performingContext = this;
+    block();
+    t_performingContext = previous;
+    processPendingChanges();
+}
+
+void KDManagedObjectContext::performBlock(std::function<void()> block)
+{
+    auto self = shared_from_this();
+    switch (m_type) {
+    case ConcurrencyType::MainQueue:
+        MainQueue::async([self, block = std::move(block)] { self->runBlock(block); });
+        return;
+    case ConcurrencyType::Root: {
+        SerialQueue *queue = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            queue = m_rootQueue;
+        }
+        if (queue)
+            queue->async([self, block = std::move(block)] { self->runBlock(block); });
+        else
+            ConsoleLog::log(QStringLiteral("Store: the store is closed; a block of its root context was dropped"));
+        return;
+    }
+    case ConcurrencyType::PrivateQueue:
+        enqueuePrivate(std::move(block));
+        return;
+    }
+}
+
+void KDManagedObjectContext::performBlockAndWait(const std::function<void()> &block)
+{
+    switch (m_type) {
+    case ConcurrencyType::MainQueue:
+        MainQueue::sync([this, &block] { runBlock(block); });
+        return;
+    case ConcurrencyType::Root: {
+        SerialQueue *queue = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            queue = m_rootQueue;
+        }
+        if (queue)
+            queue->sync([this, &block] { runBlock(block); });
+        return;
+    }
+    case ConcurrencyType::PrivateQueue: {
+        // Runs on the calling thread, never at the same time as the context's queued blocks.
+        std::lock_guard<std::recursive_mutex> perform(m_performMutex);
+        runBlock(block);
+        return;
+    }
+    }
+}
+
+void KDManagedObjectContext::enqueuePrivate(std::function<void()> block)
+{
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(m_dispatchMutex);
+        m_blocks.push_back(std::move(block));
+        if (!m_draining) {
+            m_draining = true;
+            start = true;
+        }
+    }
+    if (start) {
+        auto self = shared_from_this();
+        privateQueueWorkers().addOperationWithBlock([self] { self->drainPrivate(); });
+    }
+}
+
+void KDManagedObjectContext::drainPrivate()
+{
+    for (;;) {
+        std::function<void()> block;
+        {
+            std::lock_guard<std::mutex> lock(m_dispatchMutex);
+            if (m_blocks.empty()) {
+                m_draining = false;
+                return;
+            }
+            block = std::move(m_blocks.front());
+            m_blocks.pop_front();
+        }
+        std::lock_guard<std::recursive_mutex> perform(m_performMutex);
+        runBlock(block);
+    }
+}
+
+// --- Change notification
+
+void KDManagedObjectContext::noteChange(const KDObjectKey &key, ChangeKind kind)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    if (m_observers.empty())
+        return;
+    switch (kind) {
+    case ChangeKind::Insert:
+        m_insertedSinceReport.insert(key);
+        break;
+    case ChangeKind::Update:
+        if (!m_insertedSinceReport.count(key))
+            m_updatedSinceReport.insert(key);
+        break;
+    case ChangeKind::Delete:
+        m_insertedSinceReport.erase(key);
+        m_updatedSinceReport.erase(key);
+        m_deletedSinceReport.insert(key);
+        break;
+    }
+}
+
+int KDManagedObjectContext::addObjectsDidChangeObserver(ChangeObserver observer)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    const int id = m_nextObserverId++;
+    m_observers.emplace_back(id, std::make_shared<ChangeObserver>(std::move(observer)));
+    return id;
+}
+
+void KDManagedObjectContext::removeObjectsDidChangeObserver(int id)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
+                                     [id](const auto &entry) { return entry.first == id; }),
+                      m_observers.end());
+}
+
+void KDManagedObjectContext::processPendingChanges()
+{
+    std::unordered_set<KDObjectKey> inserted, updated, deleted;
+    std::vector<std::pair<int, std::shared_ptr<ChangeObserver>>> observers;
+    {
+        std::lock_guard<std::mutex> lock(m_observerMutex);
+        if (m_observers.empty() || (m_insertedSinceReport.empty() && m_updatedSinceReport.empty() && m_deletedSinceReport.empty()))
+            return;
+        inserted.swap(m_insertedSinceReport);
+        updated.swap(m_updatedSinceReport);
+        deleted.swap(m_deletedSinceReport);
+        observers = m_observers;
+    }
+    for (const auto &entry : observers) {
+        bool stillRegistered = false;
+        {
+            std::lock_guard<std::mutex> lock(m_observerMutex);
+            for (const auto &current : m_observers)
+                stillRegistered = stillRegistered || current.first == entry.first;
+        }
+        if (stillRegistered)
+            (*entry.second)(inserted, updated, deleted);
+    }
+}

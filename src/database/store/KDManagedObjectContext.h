@@ -1,0 +1,183 @@
+#pragma once
+// A context: a scratch pad of changes over the store, in a tree.
+//
+//   root context         writes the store file, on the store's own serial queue
+//   main-thread context  child of the root; its queue is the main queue
+//   private contexts     children of the main-thread context, one per background thread (made by
+//                        KDPersistentStore::contextForCurrentThread) or made on request; their
+//                        queue is a serial queue of their own on shared worker threads
+//   transient contexts   private contexts that never save (NSTransientManagedObjectContext)
+//
+// Inserts, changes and deletions stay in the context that made them until it saves; a save pushes
+// them one level up (the root writes them to the file in one transaction). Reads and fetches see
+// the context's own pending changes, then its parents', then the file. A context hands out at most
+// one KDManagedObject per row.
+//
+// Threads: every member may be called from any thread; the context guards its state itself. Work
+// that must not interleave with the context's other work goes through `performBlock` /
+// `performBlockAndWait`. Contexts are owned by shared pointers: a child owns its parent; objects
+// own their context; the store owns its root and main-thread contexts.
+#include "database/store/KDDatabaseError.h"
+#include "database/store/KDFetchRequest.h"
+#include "database/store/KDManagedObject.h"
+#include "database/store/KDObjectKey.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class KDPersistentStore;
+class SerialQueue;
+class KDManagedObjectContext;
+using KDManagedObjectContextPtr = std::shared_ptr<KDManagedObjectContext>;
+
+class KDManagedObjectContext : public std::enable_shared_from_this<KDManagedObjectContext> {
+public:
+    enum class ConcurrencyType { Root, MainQueue, PrivateQueue };
+    using SaveCompletion = std::function<void(const std::optional<KDDatabaseError> &error)>;
+    using ChangeObserver = std::function<void(const std::unordered_set<KDObjectKey> &inserted,
+                                              const std::unordered_set<KDObjectKey> &updated,
+                                              const std::unordered_set<KDObjectKey> &deleted)>;
+
+    virtual ~KDManagedObjectContext();
+
+    ConcurrencyType concurrencyType() const { return m_type; }
+    KDManagedObjectContextPtr parentContext() const { return m_parent; }
+    // Null once the store is gone; then reads answer nil and saves fail.
+    std::shared_ptr<KDPersistentStore> persistentStore() const { return m_store.lock(); }
+    quint64 storeInstanceId() const { return m_storeId; }
+    // The UUID of the store the context belongs to (kept after the store has gone).
+    QString storeUUID() const { return m_storeUUID; }
+    virtual bool isTransient() const { return false; }
+
+    // --- Objects
+    // A new object of the entity, inserted into this context with a permanent key; all values nil.
+    // Null when the store is gone.
+    KDManagedObjectPtr insertNewObject(const KDEntityDescription &entity);
+    // The context's object for the key, without any existence test.
+    KDManagedObjectPtr objectWithKey(const KDObjectKey &key);
+    // The context's object for the key when the object exists for this context (inserted, or stored
+    // and not deleted); null otherwise.
+    KDManagedObjectPtr existingObjectWithKey(const KDObjectKey &key);
+    // Deletes the object from this context; the deletion reaches the file with the saves.
+    void deleteObject(const KDManagedObject &object);
+    bool isDeleted(const KDObjectKey &key) const;
+    virtual bool hasChanges() const;
+
+    // --- Fetching
+    // The objects that match, in the request's order; pending changes of this context and of its
+    // parents are taken into account. An empty list and a log line on failure (`error` set).
+    QList<KDManagedObjectPtr> executeFetchRequest(const KDFetchRequest &request, KDDatabaseError *error = nullptr);
+
+    // --- Saving
+    // Pushes this context's changes into its parent, at once, on the calling thread (the root
+    // context writes them to the file instead, on its queue, and waits). Nothing to do is success.
+    virtual std::optional<KDDatabaseError> save();
+    // The nested save: on this context's queue, and asynchronously, saves this context when it has
+    // changes, then its parent on the parent's queue, and so on up to the root, which writes the
+    // file. Returns at once. The completion (optional) runs on the main queue with the outcome of
+    // the whole chain. A failure is also logged.
+    void saveNested(SaveCompletion completion = {});
+    // The same chain, done before returning: every level up to the file. For callers whose next step
+    // needs the data on disk. Must not be called on the store's root queue.
+    std::optional<KDDatabaseError> saveNestedAndWait();
+    // Saves this context on its queue; when the parent is the root, the root then writes the file.
+    // Afterwards, on the main queue: the error handler with a failure (if any), then the completion.
+    void saveInBackground(std::function<void(const KDDatabaseError &)> errorHandler, std::function<void()> completion);
+
+    // --- Queue
+    void performBlock(std::function<void()> block);
+    void performBlockAndWait(const std::function<void()> &block);
+
+    // --- Change notification ("objects did change")
+    // Observers hear, after each block run through performBlock / performBlockAndWait and before a
+    // save, which objects were inserted, updated or deleted since the previous report. Called on the
+    // thread that processes the changes; an observer may remove itself.
+    int addObjectsDidChangeObserver(ChangeObserver observer);
+    void removeObjectsDidChangeObserver(int id);
+    void processPendingChanges();
+
+protected:
+    KDManagedObjectContext(ConcurrencyType type, KDManagedObjectContextPtr parent, std::weak_ptr<KDPersistentStore> store,
+                           quint64 storeId);
+
+private:
+    friend class KDManagedObject;
+    friend class KDPersistentStore;
+    friend class NSTransientManagedObjectContext;
+
+    enum class ChangeKind { Insert, Update, Delete };
+    struct Change {
+        ChangeKind kind = ChangeKind::Update;
+        std::vector<QVariant> values; // one per attribute; for updates only the masked ones count
+        std::vector<char> mask;
+        quint64 generation = 0;
+        bool inFlight = false;        // root only: being written right now
+    };
+    using EntityChanges = std::unordered_map<qint64, Change>;
+
+    static std::shared_ptr<KDManagedObjectContext> makeRoot(std::weak_ptr<KDPersistentStore> store, quint64 storeId,
+                                                            KDPersistentStore *owner, SerialQueue *queue);
+    static std::shared_ptr<KDManagedObjectContext> makeChild(ConcurrencyType type, KDManagedObjectContextPtr parent,
+                                                             bool transient);
+
+    QVariant readStoredValue(const KDManagedObject &object, int attribute);
+    void writeStoredValue(const KDManagedObject &object, int attribute, const QVariant &stored);
+    // Looks for the attribute in this context's pending changes. Answers true when the search ends
+    // here (value set, or the object was inserted here).
+    bool pendingValue(const KDObjectKey &key, int attribute, QVariant *value) const;
+    void mergeChange(const KDObjectKey &key, Change &&change, int attributeCount);
+    std::optional<KDDatabaseError> pushToParent();
+    std::optional<KDDatabaseError> commitToStore(KDPersistentStore *store);
+    void detachFromStore();
+
+    void runBlock(const std::function<void()> &block);
+    void enqueuePrivate(std::function<void()> block);
+    void drainPrivate();
+    std::shared_ptr<const KDStoreRow> snapshotFor(const KDManagedObject &object);
+    KDManagedObjectPtr registeredObject(const KDEntityDescription &entity, qint64 key,
+                                        const std::shared_ptr<const KDStoreRow> &snapshot);
+    void noteChange(const KDObjectKey &key, ChangeKind kind);
+
+    const ConcurrencyType m_type;
+    const KDManagedObjectContextPtr m_parent;
+    const std::weak_ptr<KDPersistentStore> m_store;
+    const quint64 m_storeId;
+    QString m_storeUUID;
+    bool m_transient = false;
+
+    mutable std::mutex m_mutex;
+    std::map<int, EntityChanges> m_pending;
+    std::unordered_map<KDObjectKey, std::weak_ptr<KDManagedObject>> m_objects;
+    size_t m_sweepThreshold = 1024;
+    quint64 m_generation = 0;
+
+    // Root only: the store that owns it and its queue; cleared when the store goes.
+    KDPersistentStore *m_owner = nullptr;
+    SerialQueue *m_rootQueue = nullptr;
+
+    // Private queues: blocks waiting to run on the shared workers, one at a time.
+    std::mutex m_dispatchMutex;
+    std::deque<std::function<void()>> m_blocks;
+    bool m_draining = false;
+    std::recursive_mutex m_performMutex;
+
+    // Change notification.
+    std::mutex m_observerMutex;
+    std::vector<std::pair<int, std::shared_ptr<ChangeObserver>>> m_observers;
+    int m_nextObserverId = 1;
+    std::unordered_set<KDObjectKey> m_insertedSinceReport;
+    std::unordered_set<KDObjectKey> m_updatedSinceReport;
+    std::unordered_set<KDObjectKey> m_deletedSinceReport;
+};

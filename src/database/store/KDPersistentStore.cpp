@@ -1,0 +1,635 @@
+#include "database/store/KDPersistentStore.h"
+
+#include "database/store/KDStoreValue.h"
+#include "database/store/NSTransientManagedObjectContext.h"
+#include "platform/ConsoleLog.h"
+#include "platform/MainQueue.h"
+#include "platform/Paths.h"
+#include "platform/SerialQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QUuid>
+
+#include <algorithm>
+
+const QString KDPersistentStore::kStoreFileName = QStringLiteral("heartrate-model.sqlite");
+
+namespace {
+
+const QString kPrimaryKey = QStringLiteral("_pk");
+const QString kMetadataTable = QStringLiteral("kd_metadata");
+const QString kUuidKey = QStringLiteral("storeUUID");
+const QString kUriScheme = QStringLiteral("x-kdstore");
+constexpr size_t kRecentCommitCount = 64;
+
+std::atomic<quint64> g_nextInstanceId{1};
+
+std::mutex g_defaultMutex;
+std::shared_ptr<KDPersistentStore> g_defaultStore;
+
+QString quoted(const QString &identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString columnType(KDAttributeType type)
+{
+    switch (type) {
+    case KDAttributeType::String:
+        return QStringLiteral("TEXT");
+    case KDAttributeType::Float:
+    case KDAttributeType::Double:
+        return QStringLiteral("REAL");
+    default:
+        return QStringLiteral("INTEGER");
+    }
+}
+
+QString columnList(const KDEntityDescription &entity)
+{
+    QStringList columns{quoted(kPrimaryKey)};
+    for (const KDAttributeDescription &attribute : entity.attributes())
+        columns << quoted(attribute.name);
+    return columns.join(QLatin1String(", "));
+}
+
+// The SQLite connections of one thread, one per store; closed when the thread ends or when their
+// store has gone.
+struct ThreadConnections {
+    struct Entry {
+        quint64 storeId;
+        std::weak_ptr<int> alive;
+        QString name;
+    };
+    std::vector<Entry> entries;
+
+    static void drop(const QString &name)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isValid())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    void pruneDead()
+    {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->alive.expired()) {
+                drop(it->name);
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    ~ThreadConnections()
+    {
+        for (const Entry &entry : entries)
+            drop(entry.name);
+    }
+};
+
+thread_local ThreadConnections t_connections;
+
+// Contexts of background threads, one per store.
+struct ThreadContexts {
+    std::vector<std::pair<quint64, KDManagedObjectContextPtr>> contexts;
+};
+thread_local ThreadContexts t_contexts;
+
+bool execute(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        *error = QStringLiteral("%1: %2").arg(sql, query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Set by KDManagedObjectContext while one of its blocks runs on this thread.
+extern thread_local KDManagedObjectContext *t_performingContext;
+
+KDPersistentStore::KDPersistentStore(QString filePath, const KDStoreSchema &schema)
+    : m_filePath(std::move(filePath))
+    , m_schema(schema)
+    , m_instanceId(g_nextInstanceId.fetch_add(1))
+    , m_aliveToken(std::make_shared<int>(0))
+    , m_nextKeys(new std::atomic<qint64>[size_t(std::max<qsizetype>(1, schema.entities().size()))])
+{
+    for (int i = 0; i < schema.entities().size(); ++i)
+        m_nextKeys[size_t(i)].store(1);
+}
+
+KDPersistentStore::~KDPersistentStore()
+{
+    // Let queued writes finish (they use this object directly), then close the connections that
+    // can be reached from here; other threads close theirs when they end or next look.
+    if (m_rootQueue) {
+        m_rootQueue->sync([this] { dropConnectionOnThisThread(); });
+    }
+    if (m_root)
+        m_root->detachFromStore();
+    m_rootQueue.reset();
+    dropConnectionOnThisThread();
+}
+
+std::shared_ptr<KDPersistentStore> KDPersistentStore::open(const QString &filePath, KDDatabaseError *error,
+                                                           const KDStoreSchema &schema)
+{
+    std::shared_ptr<KDPersistentStore> store(new KDPersistentStore(filePath, schema));
+    if (std::optional<KDDatabaseError> failure = store->openAndMigrate()) {
+        ConsoleLog::log(QStringLiteral("Store: cannot open \"%1\": %2").arg(filePath, failure->message()));
+        if (error)
+            *error = *failure;
+        store->dropConnectionOnThisThread();
+        return nullptr;
+    }
+    store->m_rootQueue = std::make_unique<SerialQueue>(QStringLiteral("store root"));
+    store->m_root = KDManagedObjectContext::makeRoot(store, store->m_instanceId, store.get(), store->m_rootQueue.get());
+    store->m_main = KDManagedObjectContext::makeChild(KDManagedObjectContext::ConcurrencyType::MainQueue, store->m_root, false);
+    return store;
+}
+
+QString KDPersistentStore::defaultStorePath()
+{
+    return QDir(Paths::dataDirectory()).filePath(kStoreFileName);
+}
+
+std::shared_ptr<KDPersistentStore> KDPersistentStore::defaultStore()
+{
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    if (!g_defaultStore)
+        g_defaultStore = open(defaultStorePath());
+    return g_defaultStore;
+}
+
+void KDPersistentStore::setDefaultStore(std::shared_ptr<KDPersistentStore> store)
+{
+    std::shared_ptr<KDPersistentStore> previous;
+    {
+        std::lock_guard<std::mutex> lock(g_defaultMutex);
+        previous = std::move(g_defaultStore);
+        g_defaultStore = std::move(store);
+    }
+    // `previous` is released here, outside the lock.
+}
+
+std::optional<KDDatabaseError> KDPersistentStore::openAndMigrate()
+{
+    const QFileInfo info(m_filePath);
+    if (info.exists() && !info.isFile())
+        return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("not a file"));
+    if (info.exists() && !info.isReadable())
+        return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("the file cannot be read"));
+    if (!QDir().mkpath(info.absolutePath()))
+        return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("cannot create the folder"));
+
+    QString error;
+    QSqlDatabase db = connection(&error);
+    if (!db.isValid() || !db.isOpen())
+        return KDDatabaseError(KDDatabaseError::OpenFailed, error);
+
+    // A read first: a file that is no database fails here, before anything is written.
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
+            return KDDatabaseError(KDDatabaseError::NotAStore, probe.lastError().text());
+    }
+    {
+        QSqlQuery wal(db);
+        if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !wal.next())
+            return KDDatabaseError(KDDatabaseError::OpenFailed, wal.lastError().text());
+        if (wal.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            return KDDatabaseError(KDDatabaseError::OpenFailed,
+                                   QStringLiteral("write-ahead logging refused (%1)").arg(wal.value(0).toString()));
+    }
+
+    if (!execute(db, QStringLiteral("BEGIN IMMEDIATE"), &error))
+        return KDDatabaseError(KDDatabaseError::OpenFailed, error);
+    auto fail = [&](const QString &message) {
+        QString ignored;
+        execute(db, QStringLiteral("ROLLBACK"), &ignored);
+        return KDDatabaseError(KDDatabaseError::OpenFailed, message);
+    };
+
+    if (!execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, value)").arg(quoted(kMetadataTable)), &error))
+        return fail(error);
+    {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoted(kMetadataTable)));
+        query.addBindValue(kUuidKey);
+        if (!query.exec())
+            return fail(query.lastError().text());
+        if (query.next())
+            m_uuid = query.value(0).toString();
+    }
+    if (m_uuid.isEmpty()) {
+        m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable)));
+        insert.addBindValue(kUuidKey);
+        insert.addBindValue(m_uuid);
+        if (!insert.exec())
+            return fail(insert.lastError().text());
+    }
+
+    for (const KDEntityDescription &entity : m_schema.entities()) {
+        QStringList columns{QStringLiteral("%1 INTEGER PRIMARY KEY").arg(quoted(kPrimaryKey))};
+        for (const KDAttributeDescription &attribute : entity.attributes())
+            columns << QStringLiteral("%1 %2").arg(quoted(attribute.name), columnType(attribute.type));
+        if (!execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(entity.name()), columns.join(QLatin1String(", "))), &error))
+            return fail(error);
+
+        // Automatic migration: add what this schema has and the file lacks.
+        QStringList existing;
+        {
+            QSqlQuery info(db);
+            if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(entity.name()))))
+                return fail(info.lastError().text());
+            while (info.next())
+                existing << info.value(1).toString();
+        }
+        if (!existing.contains(kPrimaryKey))
+            return fail(QStringLiteral("the table %1 has no column %2; not a store of this application").arg(entity.name(), kPrimaryKey));
+        for (const KDAttributeDescription &attribute : entity.attributes()) {
+            if (existing.contains(attribute.name))
+                continue;
+            if (!execute(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(entity.name()), quoted(attribute.name), columnType(attribute.type)), &error))
+                return fail(error);
+        }
+        for (const QStringList &index : entity.indexes()) {
+            QStringList indexColumns;
+            for (const QString &column : index)
+                indexColumns << quoted(column);
+            const QString name = QStringLiteral("%1_%2").arg(entity.name(), index.join(QLatin1Char('_')));
+            if (!execute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(name), quoted(entity.name()), indexColumns.join(QLatin1String(", "))), &error))
+                return fail(error);
+        }
+
+        // Keys continue after every key ever handed out (kept in the metadata), never reused.
+        qint64 last = 0;
+        {
+            QSqlQuery max(db);
+            if (!max.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoted(kPrimaryKey), quoted(entity.name()))))
+                return fail(max.lastError().text());
+            if (max.next())
+                last = max.value(0).toLongLong();
+        }
+        {
+            QSqlQuery meta(db);
+            meta.prepare(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoted(kMetadataTable)));
+            meta.addBindValue(QStringLiteral("lastKey.") + entity.name());
+            if (!meta.exec())
+                return fail(meta.lastError().text());
+            if (meta.next())
+                last = std::max(last, meta.value(0).toLongLong());
+        }
+        m_nextKeys[size_t(entity.index())].store(last + 1);
+    }
+    if (!execute(db, QStringLiteral("COMMIT"), &error))
+        return fail(error);
+    return std::nullopt;
+}
+
+QSqlDatabase KDPersistentStore::connection(QString *error)
+{
+    t_connections.pruneDead();
+    for (const ThreadConnections::Entry &entry : t_connections.entries) {
+        if (entry.storeId == m_instanceId)
+            return QSqlDatabase::database(entry.name, false);
+    }
+    const QString name = QStringLiteral("kdstore-%1-%2").arg(m_instanceId).arg(quintptr(QThread::currentThreadId()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return QSqlDatabase();
+        }
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    t_connections.entries.push_back({m_instanceId, m_aliveToken, name});
+    return QSqlDatabase::database(name, false);
+}
+
+void KDPersistentStore::dropConnectionOnThisThread()
+{
+    auto &entries = t_connections.entries;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->storeId == m_instanceId) {
+            ThreadConnections::drop(it->name);
+            entries.erase(it);
+            return;
+        }
+    }
+}
+
+KDManagedObjectContextPtr KDPersistentStore::contextForCurrentThread()
+{
+    if (t_performingContext && t_performingContext->storeInstanceId() == m_instanceId
+        && t_performingContext->concurrencyType() != KDManagedObjectContext::ConcurrencyType::Root)
+        return t_performingContext->shared_from_this();
+    if (MainQueue::isMain())
+        return m_main;
+    auto &contexts = t_contexts.contexts;
+    contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
+                                  [](const auto &entry) { return !entry.second->persistentStore(); }),
+                   contexts.end());
+    for (const auto &entry : contexts) {
+        if (entry.first == m_instanceId)
+            return entry.second;
+    }
+    KDManagedObjectContextPtr context = newPrivateContext();
+    contexts.emplace_back(m_instanceId, context);
+    return context;
+}
+
+KDManagedObjectContextPtr KDPersistentStore::newPrivateContext()
+{
+    return KDManagedObjectContext::makeChild(KDManagedObjectContext::ConcurrencyType::PrivateQueue, m_main, false);
+}
+
+KDManagedObjectContextPtr KDPersistentStore::newTransientContext()
+{
+    return NSTransientManagedObjectContext::create(m_main);
+}
+
+KDManagedObjectContextPtr KDPersistentStore::transientContext()
+{
+    std::lock_guard<std::mutex> lock(m_transientMutex);
+    if (!m_sharedTransient)
+        m_sharedTransient = newTransientContext();
+    return m_sharedTransient;
+}
+
+QString KDPersistentStore::uriForObjectKey(const KDObjectKey &key) const
+{
+    if (key.entity < 0 || key.entity >= m_schema.entities().size())
+        return QString();
+    return uriFor(m_uuid, m_schema.entity(key.entity).name(), key.key);
+}
+
+QString KDPersistentStore::uriFor(const QString &storeUUID, const QString &entityName, qint64 key)
+{
+    return QStringLiteral("%1://%2/%3/p%4").arg(kUriScheme, storeUUID, entityName).arg(key);
+}
+
+std::optional<KDObjectKey> KDPersistentStore::objectKeyForURI(const QString &uri) const
+{
+    static const QRegularExpression pattern(QStringLiteral("^x-kdstore://([0-9A-Fa-f-]{36})/([A-Za-z_][A-Za-z0-9_]*)/p([1-9][0-9]{0,17})$"));
+    const QRegularExpressionMatch match = pattern.match(uri);
+    if (!match.hasMatch())
+        return std::nullopt;
+    if (match.captured(1).compare(m_uuid, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const KDEntityDescription *entity = m_schema.entityNamed(match.captured(2));
+    if (!entity)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 key = match.captured(3).toLongLong(&ok);
+    if (!ok || key <= 0)
+        return std::nullopt;
+    return KDObjectKey{entity->index(), key};
+}
+
+qint64 KDPersistentStore::allocateKey(int entity)
+{
+    return m_nextKeys[size_t(entity)].fetch_add(1);
+}
+
+quint64 KDPersistentStore::commitSequence()
+{
+    std::lock_guard<std::mutex> lock(m_rowMutex);
+    return m_commitSeq;
+}
+
+std::shared_ptr<const KDStoreRow> KDPersistentStore::intern(const KDObjectKey &key, std::vector<QVariant> &&values,
+                                                            quint64 readSeq)
+{
+    std::lock_guard<std::mutex> lock(m_rowMutex);
+    // Was the row written by a commit that may have finished after the read began?
+    bool mayBeStale = false;
+    if (readSeq != m_commitSeq) {
+        if (m_recentCommits.empty() || m_recentCommits.front().first > readSeq + 1) {
+            mayBeStale = true;
+        } else {
+            for (const auto &commit : m_recentCommits) {
+                if (commit.first > readSeq && commit.second.count(key)) {
+                    mayBeStale = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::weak_ptr<const KDStoreRow> &slot = m_rows[key];
+    if (!mayBeStale) {
+        if (std::shared_ptr<const KDStoreRow> existing = slot.lock()) {
+            if (!existing->superseded.load())
+                return existing;
+        }
+    }
+    auto row = std::make_shared<KDStoreRow>();
+    row->exists = true;
+    row->values = std::move(values);
+    row->superseded.store(mayBeStale);
+    std::shared_ptr<const KDStoreRow> shared = row;
+    slot = shared;
+    if (m_rows.size() > m_rowSweepThreshold) {
+        for (auto it = m_rows.begin(); it != m_rows.end();) {
+            if (it->second.expired())
+                it = m_rows.erase(it);
+            else
+                ++it;
+        }
+        m_rowSweepThreshold = std::max<size_t>(4096, m_rows.size() * 2);
+    }
+    return shared;
+}
+
+void KDPersistentStore::didCommit(const std::vector<KDObjectKey> &keys)
+{
+    std::lock_guard<std::mutex> lock(m_rowMutex);
+    ++m_commitSeq;
+    std::unordered_set<KDObjectKey> written(keys.begin(), keys.end());
+    for (const KDObjectKey &key : keys) {
+        auto it = m_rows.find(key);
+        if (it == m_rows.end())
+            continue;
+        if (std::shared_ptr<const KDStoreRow> row = it->second.lock())
+            row->superseded.store(true);
+        m_rows.erase(it);
+    }
+    m_recentCommits.emplace_back(m_commitSeq, std::move(written));
+    while (m_recentCommits.size() > kRecentCommitCount)
+        m_recentCommits.pop_front();
+}
+
+std::optional<std::vector<KDPersistentStore::FetchedRow>> KDPersistentStore::selectRows(
+    const KDEntityDescription &entity, const QString &whereSql, const QVariantList &bindValues,
+    const QString &orderSql, QString *error)
+{
+    QSqlDatabase db = connection(error);
+    if (!db.isOpen())
+        return std::nullopt;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(entity), quoted(entity.name()));
+    if (!whereSql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + whereSql;
+    sql += QStringLiteral(" ORDER BY ") + (orderSql.isEmpty() ? QString() : orderSql + QStringLiteral(", ")) + quoted(kPrimaryKey);
+
+    const quint64 readSeq = commitSequence();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        if (error)
+            *error = query.lastError().text();
+        return std::nullopt;
+    }
+    for (const QVariant &value : bindValues)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return std::nullopt;
+    }
+    std::vector<FetchedRow> rows;
+    const int count = entity.attributeCount();
+    while (query.next()) {
+        const qint64 key = query.value(0).toLongLong();
+        std::vector<QVariant> values;
+        values.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            values[size_t(i)] = KDStoreValue::fromSql(entity.attribute(i).type, query.value(i + 1));
+        rows.push_back({key, intern({entity.index(), key}, std::move(values), readSeq)});
+    }
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = query.lastError().text();
+        return std::nullopt;
+    }
+    return rows;
+}
+
+std::shared_ptr<const KDStoreRow> KDPersistentStore::loadRow(const KDEntityDescription &entity, qint64 key)
+{
+    QString error;
+    std::optional<std::vector<FetchedRow>> rows =
+        selectRows(entity, quoted(kPrimaryKey) + QStringLiteral(" = ?"), {key}, QString(), &error);
+    if (!rows) {
+        ConsoleLog::log(QStringLiteral("Store: cannot read %1 %2: %3").arg(entity.name()).arg(key).arg(error));
+        return std::make_shared<KDStoreRow>();
+    }
+    if (rows->empty())
+        return std::make_shared<KDStoreRow>();
+    return rows->front().row;
+}
+
+std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteOp> &ops)
+{
+    if (ops.empty())
+        return std::nullopt;
+    QString error;
+    QSqlDatabase db = connection(&error);
+    if (!db.isOpen())
+        return KDDatabaseError(KDDatabaseError::WriteFailed, error);
+    if (!execute(db, QStringLiteral("BEGIN IMMEDIATE"), &error))
+        return KDDatabaseError(KDDatabaseError::WriteFailed, error);
+
+    QHash<QString, QSqlQuery *> statements;
+    std::vector<std::unique_ptr<QSqlQuery>> owned;
+    auto statement = [&](const QString &sql) -> QSqlQuery * {
+        if (QSqlQuery *existing = statements.value(sql))
+            return existing;
+        owned.push_back(std::make_unique<QSqlQuery>(db));
+        QSqlQuery *query = owned.back().get();
+        if (!query->prepare(sql)) {
+            error = QStringLiteral("%1: %2").arg(sql, query->lastError().text());
+            return nullptr;
+        }
+        statements.insert(sql, query);
+        return query;
+    };
+
+    std::vector<bool> inserted(size_t(m_schema.entities().size()), false);
+    bool ok = true;
+    for (const WriteOp &op : ops) {
+        const KDEntityDescription &entity = m_schema.entity(op.key.entity);
+        QSqlQuery *query = nullptr;
+        if (op.kind == WriteOp::Insert) {
+            QStringList marks;
+            for (int i = 0; i <= entity.attributeCount(); ++i)
+                marks << QStringLiteral("?");
+            query = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(entity.name()), columnList(entity), marks.join(QLatin1Char(','))));
+            if (!query) { ok = false; break; }
+            query->addBindValue(op.key.key);
+            for (int i = 0; i < entity.attributeCount(); ++i)
+                query->addBindValue(op.values[size_t(i)]);
+            inserted[size_t(op.key.entity)] = true;
+        } else if (op.kind == WriteOp::Update) {
+            QStringList sets;
+            for (int i = 0; i < entity.attributeCount(); ++i) {
+                if (op.mask[size_t(i)])
+                    sets << quoted(entity.attribute(i).name) + QStringLiteral(" = ?");
+            }
+            if (sets.isEmpty())
+                continue;
+            query = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quoted(entity.name()), sets.join(QLatin1String(", ")), quoted(kPrimaryKey)));
+            if (!query) { ok = false; break; }
+            for (int i = 0; i < entity.attributeCount(); ++i) {
+                if (op.mask[size_t(i)])
+                    query->addBindValue(op.values[size_t(i)]);
+            }
+            query->addBindValue(op.key.key);
+        } else {
+            query = statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity.name()), quoted(kPrimaryKey)));
+            if (!query) { ok = false; break; }
+            query->addBindValue(op.key.key);
+        }
+        if (!query->exec()) {
+            error = query->lastError().text();
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        // Remember every key handed out so far, so that no key is ever used twice.
+        for (int e = 0; e < m_schema.entities().size() && ok; ++e) {
+            if (!inserted[size_t(e)])
+                continue;
+            QSqlQuery *query = statement(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable)));
+            if (!query) { ok = false; break; }
+            query->addBindValue(QStringLiteral("lastKey.") + m_schema.entity(e).name());
+            query->addBindValue(m_nextKeys[size_t(e)].load() - 1);
+            if (!query->exec()) {
+                error = query->lastError().text();
+                ok = false;
+            }
+        }
+    }
+    for (auto &query : owned)
+        query->finish();
+    if (!ok || !execute(db, QStringLiteral("COMMIT"), &error)) {
+        QString ignored;
+        execute(db, QStringLiteral("ROLLBACK"), &ignored);
+        return KDDatabaseError(KDDatabaseError::WriteFailed, error);
+    }
+    return std::nullopt;
+}

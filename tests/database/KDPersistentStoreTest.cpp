@@ -1,0 +1,318 @@
+// The store and its contexts on real SQLite files: ids, finds, transient records, nested saves
+// across threads, what a fetch sees before a save, opening bad files and migrating old ones.
+#include "StoreTestFixture.h"
+
+#include "database/KDDatabaseHeartRateMeasurement.h"
+#include "database/KDDatabaseUser.h"
+#include "platform/Keychain.h"
+#include "support/Wait.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using Measurement = KDDatabaseHeartRateMeasurement;
+
+namespace {
+
+QList<int> valuesOf(const QList<Measurement::Ptr> &measurements)
+{
+    QList<int> values;
+    for (const auto &measurement : measurements)
+        values << measurement->heartRateValue().value_or(-1);
+    return values;
+}
+
+Measurement::Ptr savedMeasurement(int value)
+{
+    Measurement::Ptr measurement = Measurement::createEntity();
+    measurement->setHeartRateValue(value);
+    EXPECT_FALSE(measurement->saveAndWait());
+    return measurement;
+}
+
+} // namespace
+
+TEST_F(StoreTest, ObjectIdIsPermanentFromCreationAndSurvivesARestart)
+{
+    KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+    ASSERT_TRUE(user);
+    const QString idBeforeSave = user->objectId();
+    EXPECT_TRUE(idBeforeSave.startsWith(QStringLiteral("x-kdstore://") + store->storeUUID() + QStringLiteral("/KDCoreDataUser/p")))
+        << idBeforeSave.toStdString();
+    user->setEmail(QStringLiteral("ann@example.org"));
+    user->setWeightInKg(61.5f);
+    ASSERT_FALSE(user->saveAndWait());
+    EXPECT_EQ(user->objectId(), idBeforeSave);
+
+    restart();
+    KDDatabaseUser::Ptr found = KDDatabaseUser::findByObjectId(idBeforeSave);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->objectId(), idBeforeSave);
+    EXPECT_EQ(found->email(), QStringLiteral("ann@example.org"));
+    EXPECT_FLOAT_EQ(found->weightInKg(), 61.5f);
+}
+
+TEST_F(StoreTest, FindByObjectIdAnswersNilForMalformedForeignAndDeletedIds)
+{
+    KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+    ASSERT_FALSE(user->saveAndWait());
+    const QString id = user->objectId();
+    Measurement::Ptr measurement = savedMeasurement(70);
+
+    QTemporaryDir otherDir;
+    std::shared_ptr<KDPersistentStore> other = KDPersistentStore::open(otherDir.filePath(QStringLiteral("other.sqlite")));
+    ASSERT_TRUE(other);
+    KDManagedObjectPtr foreignObject = other->mainContext()->insertNewObject(KDDatabaseUser::coreDataClassForPersistentObject());
+    ASSERT_FALSE(other->mainContext()->saveNestedAndWait());
+    const QString foreignId = foreignObject->objectURI();
+
+    QString unknownEntity = id;
+    unknownEntity.replace(QStringLiteral("KDCoreDataUser"), QStringLiteral("KDCoreDataNothing"));
+    QString missingRow = id;
+    missingRow.replace(QRegularExpression(QStringLiteral("/p\\d+$")), QStringLiteral("/p999999"));
+    const QStringList badIds{QString(), QStringLiteral("garbage"), id + QStringLiteral("x"),
+                             QString(id).replace(QStringLiteral("/p"), QStringLiteral("/q")),
+                             QString(id).replace(QStringLiteral("x-kdstore"), QStringLiteral("http")),
+                             QStringLiteral("x-kdstore://' OR 1=1 --/KDCoreDataUser/p1"),
+                             unknownEntity, missingRow, foreignId};
+    for (const QString &bad : badIds)
+        EXPECT_FALSE(KDDatabaseUser::findByObjectId(bad)) << bad.toStdString();
+    // An id of another record class is no user.
+    EXPECT_FALSE(KDDatabaseUser::findByObjectId(measurement->objectId()));
+    EXPECT_TRUE(Measurement::findByObjectId(measurement->objectId()));
+
+    // Deleted: at once in the deleting context, and in the file after the save.
+    EXPECT_TRUE(KDDatabaseUser::findByObjectId(id));
+    user->deleteEntity();
+    EXPECT_FALSE(KDDatabaseUser::findByObjectId(id));
+    ASSERT_FALSE(user->saveAndWait());
+    restart();
+    EXPECT_FALSE(KDDatabaseUser::findByObjectId(id));
+    // A key is never handed out twice, so the old id never names a newer row.
+    KDDatabaseUser::Ptr newer = KDDatabaseUser::createEntity();
+    ASSERT_FALSE(newer->saveAndWait());
+    EXPECT_NE(newer->objectId(), id);
+    EXPECT_FALSE(KDDatabaseUser::findByObjectId(id));
+}
+
+TEST_F(StoreTest, TwoFindsOfOneRowAreEqualButDistinctRecords)
+{
+    KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+    ASSERT_FALSE(user->saveAndWait());
+    restart();
+    KDDatabaseUser::Ptr first = KDDatabaseUser::findByObjectId(user->objectId());
+    const QList<KDDatabaseUser::Ptr> all = KDDatabaseUser::findAll();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_NE(first.get(), all.first().get());
+    EXPECT_TRUE(first->isEqual(all.first().get()));
+    EXPECT_TRUE(first->isEqual(first.get()));
+
+    // The same row in a background thread's context is another object.
+    KDDatabaseUser::Ptr elsewhere;
+    std::thread([&] { elsewhere = KDDatabaseUser::findByObjectId(user->objectId()); }).join();
+    ASSERT_TRUE(elsewhere);
+    EXPECT_FALSE(first->isEqual(elsewhere.get()));
+
+    // A record travels in a QVariant.
+    const QVariant carried = QVariant::fromValue(first);
+    EXPECT_TRUE(carried.value<KDDatabaseUser::Ptr>()->isEqual(all.first().get()));
+}
+
+TEST_F(StoreTest, TransientRecordIsNeverStored)
+{
+    KDDatabaseUser::Ptr working = KDDatabaseUser::defaultTransientUser();
+    ASSERT_TRUE(working);
+    working->setFirstname(QStringLiteral("Ann"));
+    working->setEmail(QStringLiteral("ann@example.org"));
+    working->setPassword(QStringLiteral("pw"));
+    EXPECT_FALSE(working->managedObjectContext()->hasChanges());
+    EXPECT_FALSE(working->saveAndWait());
+    working->save();
+    bool chainDone = false;
+    working->saveWithCompletion([&](const std::optional<KDDatabaseError> &error) {
+        EXPECT_FALSE(error);
+        chainDone = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return chainDone; }));
+
+    EXPECT_EQ(working->firstname(), QStringLiteral("Ann"));
+    EXPECT_EQ(working->password(), QStringLiteral("pw"));
+    EXPECT_FALSE(Keychain::shared().secret(KDDatabaseUser::kKeychainService, working->objectId() + QStringLiteral("#password")));
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataUser")), 0);
+    EXPECT_TRUE(KDDatabaseUser::findAll().isEmpty());
+    restart();
+    EXPECT_TRUE(KDDatabaseUser::findAll().isEmpty());
+}
+
+TEST_F(StoreTest, BackgroundNestedSaveReachesTheMainContextAndTheFile)
+{
+    QString id;
+    std::thread([&] {
+        Measurement::Ptr measurement = Measurement::createEntity();
+        ASSERT_TRUE(measurement);
+        EXPECT_NE(measurement->managedObjectContext(), store->mainContext());
+        measurement->setHeartRateValue(77);
+        id = measurement->objectId();
+        measurement->save();
+    }).join();
+
+    ASSERT_TRUE(waitUntil([&] { return countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")) == 1; }));
+    const QList<Measurement::Ptr> inMain = Measurement::findAll();
+    ASSERT_EQ(inMain.size(), 1);
+    EXPECT_EQ(inMain.first()->managedObjectContext(), store->mainContext());
+    EXPECT_EQ(inMain.first()->objectId(), id);
+    EXPECT_EQ(inMain.first()->heartRateValue(), 77);
+    EXPECT_FALSE(store->mainContext()->hasChanges());
+}
+
+TEST_F(StoreTest, FetchSeesPendingInsertsChangesAndDeletionsOfItsContextAndParents)
+{
+    Measurement::Ptr fifty = savedMeasurement(50);
+    Measurement::Ptr sixty = savedMeasurement(60);
+    Measurement::Ptr seventy = savedMeasurement(70);
+
+    fifty->setHeartRateValue(90);                 // now matches
+    sixty->deleteEntity();                        // gone before any save
+    Measurement::Ptr fresh = Measurement::createEntity();
+    fresh->setHeartRateValue(80);                 // new
+    const KDPredicate above55 = KDPredicate::predicateWithFormat(QStringLiteral("heartRateValue > 55"));
+
+    EXPECT_EQ(valuesOf(Measurement::findAllByPredicate(above55)), (QList<int>{90, 70, 80})); // store order
+    EXPECT_EQ(valuesOf(Measurement::findAllSortedByAttribute(QStringLiteral("heartRateValue"), false)), (QList<int>{90, 80, 70}));
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 3);
+
+    // A background context sees its parent's pending changes, plus its own.
+    QList<int> seenInBackground;
+    std::thread([&] {
+        QList<Measurement::Ptr> found = Measurement::findAllByPredicate(above55);
+        found.first()->setHeartRateValue(40); // the 90, changed here only
+        seenInBackground = valuesOf(Measurement::findAllByPredicate(above55));
+    }).join();
+    EXPECT_EQ(seenInBackground, (QList<int>{70, 80}));
+    EXPECT_EQ(valuesOf(Measurement::findAllByPredicate(above55)), (QList<int>{90, 70, 80}));
+
+    ASSERT_FALSE(fresh->saveAndWait());
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 3);
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement"), QStringLiteral("heartRateValue = 90")), 1);
+    restart();
+    EXPECT_EQ(valuesOf(Measurement::findAll()), (QList<int>{90, 70, 80}));
+}
+
+TEST_F(StoreTest, ReadsOfARowDeletedElsewhereFailSoft)
+{
+    Measurement::Ptr measurement = savedMeasurement(64);
+    EXPECT_EQ(measurement->heartRateValue(), 64);
+    std::thread([&] {
+        Measurement::Ptr mine = Measurement::findByObjectId(measurement->objectId());
+        ASSERT_TRUE(mine);
+        mine->deleteEntity();
+        EXPECT_FALSE(mine->saveAndWait());
+    }).join();
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 0);
+    EXPECT_FALSE(measurement->heartRateValue());
+    EXPECT_FALSE(measurement->date().isValid());
+    EXPECT_TRUE(Measurement::findAll().isEmpty());
+}
+
+TEST_F(StoreTest, SaveReportsItsOutcomeAndARecordOutlivingItsStoreFailsSoft)
+{
+    Measurement::Ptr measurement = Measurement::createEntity();
+    measurement->setHeartRateValue(71);
+    std::optional<std::optional<KDDatabaseError>> outcome;
+    measurement->saveWithCompletion([&](const std::optional<KDDatabaseError> &error) { outcome = error; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(*outcome);
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 1);
+
+    bool errorSeen = false, completed = false;
+    measurement->setNotes(QStringLiteral("after"));
+    measurement->saveInBackgroundWithErrorHandler([&](const KDDatabaseError &) { errorSeen = true; }, [&] { completed = true; });
+    ASSERT_TRUE(waitUntil([&] { return completed; }));
+    EXPECT_FALSE(errorSeen);
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement"), QStringLiteral("notes = 'after'")), 1);
+
+    bool changed = false;
+    measurement->performBlock([&] { measurement->setFeelingId(3); }, [&] { changed = true; });
+    ASSERT_TRUE(waitUntil([&] { return changed; }));
+
+    KDPersistentStore::setDefaultStore(nullptr);
+    store.reset();
+    measurement->setHeartRateValue(72);
+    const std::optional<KDDatabaseError> error = measurement->saveAndWait();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), KDDatabaseError::StoreClosed);
+    EXPECT_EQ(measurement->heartRateValue(), 72);
+}
+
+TEST_F(StoreTest, AFileThatIsNoStoreIsLeftUntouched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("heartrate-model.sqlite"));
+    QByteArray garbage("this is not a database, just some bytes that a broken copy left behind\n");
+    garbage = garbage.repeated(200);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    KDDatabaseError error;
+    EXPECT_FALSE(KDPersistentStore::open(path, &error));
+    EXPECT_EQ(error.code(), KDDatabaseError::NotAStore);
+    EXPECT_TRUE(env.logContains(QStringLiteral("Store: cannot open")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("heartrate-model.sqlite")});
+}
+
+TEST_F(StoreTest, OpeningAnOlderFileAddsWhatTheSchemaHasAndMovesAClearTextPassword)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.sqlite"));
+    {
+        const QString name = QStringLiteral("old-file");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE \"KDCoreDataUser\" (\"_pk\" INTEGER PRIMARY KEY, \"email\" TEXT, \"password\" TEXT, \"firstName\" TEXT)")));
+            ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO \"KDCoreDataUser\" VALUES (7, 'ann@example.org', 'old secret', 'Ann')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    KDPersistentStore::setDefaultStore(nullptr);
+    store = KDPersistentStore::open(path);
+    ASSERT_TRUE(store);
+    KDPersistentStore::setDefaultStore(store);
+
+    QList<KDDatabaseUser::Ptr> users = KDDatabaseUser::findAll();
+    ASSERT_EQ(users.size(), 1);
+    EXPECT_EQ(users.first()->email(), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(users.first()->firstname(), QStringLiteral("Ann"));
+    EXPECT_TRUE(users.first()->imageURLString().isNull());
+    EXPECT_EQ(users.first()->password(), QStringLiteral("old secret"));
+    users.first()->setImageURLString(QStringLiteral("https://example.org/a.jpg"));
+    ASSERT_FALSE(users.first()->saveAndWait());
+    EXPECT_EQ(queryFile(path, QStringLiteral("SELECT count(*) FROM \"KDCoreDataUser\" WHERE password IS NULL")).value(0).toInt(), 1);
+    EXPECT_EQ(queryFile(path, QStringLiteral("SELECT count(*) FROM pragma_table_info('KDCoreDataUser')")).value(0).toInt(),
+              1 + KDDatabaseUser::coreDataClassForPersistentObject().attributeCount());
+
+    // A new user continues after the old keys.
+    KDDatabaseUser::Ptr second = KDDatabaseUser::createEntity();
+    EXPECT_TRUE(second->objectId().endsWith(QStringLiteral("/p8")));
+    const QString id = users.first()->objectId();
+    KDPersistentStore::setDefaultStore(nullptr);
+    users.clear();
+    second.reset();
+    store = KDPersistentStore::open(path);
+    KDPersistentStore::setDefaultStore(store);
+    KDDatabaseUser::Ptr again = KDDatabaseUser::findByObjectId(id);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->password(), QStringLiteral("old secret"));
+    EXPECT_EQ(again->imageURLString(), QStringLiteral("https://example.org/a.jpg"));
+}
