@@ -4,7 +4,8 @@
 // owner is set only through KDDatabaseUser::addHeartRateMeasurement (there is no userId accessor).
 // Deleting in the history is a soft delete: `markAsDeleted` only stamps `deletedAt`.
 //
-// Same thread rules as KDDatabaseObject. Shared as KDDatabaseHeartRateMeasurement::Ptr, which can
+// Dates are answered as instants in UTC (Qt::UTC); use toLocalTime() for calendar fields such as
+// the month or the day. Same thread rules as KDDatabaseObject. Shared as KDDatabaseHeartRateMeasurement::Ptr, which can
 // travel in a QVariant (notifications carry it under "userObject").
 #include "database/KDDatabaseRecord.h"
 #include "database/KDHeartRateMeasurementProtocol.h"

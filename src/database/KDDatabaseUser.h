@@ -12,7 +12,8 @@
 // The measurement queries answer new records in store order (no sorting), possibly empty; a
 // user's measurements are those whose "userId" is the user's objectId.
 //
-// Same thread rules as KDDatabaseObject. Shared as KDDatabaseUser::Ptr (QVariant-ready).
+// Dates (the birthday) are answered in UTC; use toLocalTime() for calendar fields. Same thread
+// rules as KDDatabaseObject. Shared as KDDatabaseUser::Ptr (QVariant-ready).
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseRecord.h"
 #include "database/KDUserProtocol.h"

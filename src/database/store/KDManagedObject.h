@@ -30,8 +30,8 @@ public:
     // The object's id as a URI string: store UUID, entity and key. Permanent from creation on.
     QString objectURI() const;
 
-    // The value of an attribute as a record reads it (QDateTime, integers, float, double, bool or
-    // QString; an invalid QVariant for nil). Nil for a name the entity lacks and for an object whose
+    // The value of an attribute as a record reads it (QDateTime in UTC, integers, float, double,
+    // bool or QString; an invalid QVariant for nil). Nil for a name the entity lacks and for an object whose
     // row no longer exists.
     QVariant valueForKey(const QString &attribute) const;
     // Records a change of the attribute in the object's context (converted to the attribute's kind;

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,6 +33,27 @@ std::atomic<quint64> g_nextInstanceId{1};
 
 std::mutex g_defaultMutex;
 std::shared_ptr<KDPersistentStore> g_defaultStore;
+bool g_releaseRegistered = false;
+
+// The default store is released with the application object: later (static destruction) Qt SQL
+// itself is gone.
+void releaseDefaultStore()
+{
+    std::shared_ptr<KDPersistentStore> store;
+    {
+        std::lock_guard<std::mutex> lock(g_defaultMutex);
+        store = std::move(g_defaultStore);
+        g_releaseRegistered = false;
+    }
+}
+
+void registerReleaseLocked()
+{
+    if (!g_releaseRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine(releaseDefaultStore);
+        g_releaseRegistered = true;
+    }
+}
 
 QString quoted(const QString &identifier)
 {
@@ -172,8 +194,10 @@ QString KDPersistentStore::defaultStorePath()
 std::shared_ptr<KDPersistentStore> KDPersistentStore::defaultStore()
 {
     std::lock_guard<std::mutex> lock(g_defaultMutex);
-    if (!g_defaultStore)
+    if (!g_defaultStore) {
         g_defaultStore = open(defaultStorePath());
+        registerReleaseLocked();
+    }
     return g_defaultStore;
 }
 
@@ -184,6 +208,7 @@ void KDPersistentStore::setDefaultStore(std::shared_ptr<KDPersistentStore> store
         std::lock_guard<std::mutex> lock(g_defaultMutex);
         previous = std::move(g_defaultStore);
         g_defaultStore = std::move(store);
+        registerReleaseLocked();
     }
     // `previous` is released here, outside the lock.
 }
@@ -422,6 +447,18 @@ quint64 KDPersistentStore::commitSequence()
     return m_commitSeq;
 }
 
+std::shared_ptr<const KDStoreRow> KDPersistentStore::currentSnapshot(const KDObjectKey &key, quint64 readSeq)
+{
+    std::lock_guard<std::mutex> lock(m_rowMutex);
+    if (readSeq != m_commitSeq)
+        return nullptr;
+    auto it = m_rows.find(key);
+    if (it == m_rows.end())
+        return nullptr;
+    std::shared_ptr<const KDStoreRow> row = it->second.lock();
+    return row && !row->superseded.load() ? row : nullptr;
+}
+
 std::shared_ptr<const KDStoreRow> KDPersistentStore::intern(const KDObjectKey &key, std::vector<QVariant> &&values,
                                                             quint64 readSeq)
 {
@@ -514,10 +551,27 @@ std::optional<std::vector<KDPersistentStore::FetchedRow>> KDPersistentStore::sel
     const int count = entity.attributeCount();
     while (query.next()) {
         const qint64 key = query.value(0).toLongLong();
+        if (std::shared_ptr<const KDStoreRow> current = currentSnapshot({entity.index(), key}, readSeq)) {
+            rows.push_back({key, std::move(current)}); // already held: no need to convert the columns
+            continue;
+        }
         std::vector<QVariant> values;
         values.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
-            values[size_t(i)] = KDStoreValue::fromSql(entity.attribute(i).type, query.value(i + 1));
+        for (int i = 0; i < count; ++i) {
+            QVariant value = query.value(i + 1);
+            // Most values already come in their stored form; only the others are converted.
+            const KDAttributeType type = entity.attribute(i).type;
+            const int typeId = value.typeId();
+            const bool stored = value.isNull()
+                ? false
+                : (type == KDAttributeType::String ? typeId == QMetaType::QString
+                   : (type == KDAttributeType::Float || type == KDAttributeType::Double) ? typeId == QMetaType::Double
+                                                                                          : typeId == QMetaType::LongLong);
+            if (stored)
+                values[size_t(i)] = std::move(value);
+            else if (!value.isNull())
+                values[size_t(i)] = KDStoreValue::fromSql(type, value);
+        }
         rows.push_back({key, intern({entity.index(), key}, std::move(values), readSeq)});
     }
     if (query.lastError().isValid()) {

@@ -114,6 +114,8 @@ private:
     void dropConnectionOnThisThread();
     std::shared_ptr<const KDStoreRow> intern(const KDObjectKey &key, std::vector<QVariant> &&values, quint64 readSeq);
     quint64 commitSequence();
+    // The current snapshot of the row when one is held and no commit since `readSeq` wrote it.
+    std::shared_ptr<const KDStoreRow> currentSnapshot(const KDObjectKey &key, quint64 readSeq);
 
     const QString m_filePath;
     const KDStoreSchema &m_schema;

@@ -247,7 +247,8 @@ QVariant KDStoreValue::fromStorage(KDAttributeType type, const QVariant &stored)
     case KDAttributeType::String:
         return stored.toString();
     case KDAttributeType::Date:
-        return QDateTime::fromMSecsSinceEpoch(stored.toLongLong());
+        // An instant, in UTC: building a local-time QDateTime costs a time-zone lookup per value.
+        return QDateTime::fromMSecsSinceEpoch(stored.toLongLong(), Qt::UTC);
     case KDAttributeType::Integer16:
         return int(qint16(stored.toLongLong()));
     case KDAttributeType::Integer32:

@@ -21,8 +21,9 @@ public:
     // The stored form of a value with no attribute to guide it (numbers stay numbers, dates become
     // milliseconds, booleans 0 or 1, everything else text).
     static QVariant natural(const QVariant &value);
-    // The value a record reads for a stored value (invalid QVariant for NULL): QDateTime (local
-    // time), qint64, quint64, int (Integer16/32), float, double, bool or QString.
+    // The value a record reads for a stored value (invalid QVariant for NULL): QDateTime (an instant
+    // in UTC; use toLocalTime() for calendar fields), qint64, quint64, int (Integer16/32), float,
+    // double, bool or QString.
     static QVariant fromStorage(KDAttributeType type, const QVariant &stored);
     // Normalises a value read from SQLite into the stored form of the attribute.
     static QVariant fromSql(KDAttributeType type, const QVariant &sqlValue);
