@@ -1,0 +1,255 @@
+#include "common/ZTKActivityIndicator.h"
+
+#include "platform/DeviceProfile.h"
+#include "platform/MainQueue.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+
+#include <cmath>
+
+const QString ZTKActivityIndicator::kCompletedMark = QStringLiteral("\u2713");
+const QString ZTKActivityIndicator::kErrorMark = QStringLiteral("!");
+
+namespace {
+const int kSide = 160;
+const double kShowDuration = 0.3;
+const double kPersistDuration = 0.1;
+const double kHideDuration = 0.4;
+const double kHideDelay = 0.8;
+const double kRotationDuration = 0.3;
+
+QPointer<ZTKActivityIndicator> &sharedIndicator()
+{
+    static QPointer<ZTKActivityIndicator> indicator;
+    return indicator;
+}
+
+Label *makeLabel(QWidget *parent, const QRect &frame, int fontSize)
+{
+    auto *label = new Label(frame, parent);
+    label->setFont(Font::boldSystemFont(fontSize));
+    label->setTextColor(Qt::white);
+    label->setTextAlignment(Qt::AlignHCenter);
+    label->setShadowColor(Qt::darkGray);
+    label->setShadowOffset(QPointF(1, 1));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setBackgroundColor(Qt::transparent);
+    label->setUserInteractionEnabled(false);
+    label->show();
+    return label;
+}
+}
+
+void ZTKActivityIndicator::assertMainQueue(const char *where)
+{
+    if (!MainQueue::isMain())
+        qFatal("ZTKActivityIndicator::%s called off the main queue", where);
+}
+
+QPointer<ZTKActivityIndicator> ZTKActivityIndicator::currentIndicator()
+{
+    assertMainQueue("currentIndicator");
+    if (!sharedIndicator())
+        sharedIndicator() = new ZTKActivityIndicator();
+    return sharedIndicator();
+}
+
+ZTKActivityIndicator::ZTKActivityIndicator()
+{
+    setObjectName(QStringLiteral("ZTKActivityIndicator"));
+    Window *window = Window::keyWindow() ? Window::keyWindow() : Window::firstWindow();
+    const QSize screen = window ? window->size() : DeviceProfile::current().screenSizePoints;
+    setFrame(QRect(int(std::round(screen.width() / 2.0 - kSide / 2.0)), int(std::round(screen.height() / 2.0 - kSide / 2.0)),
+                   kSide, kSide));
+    setBackgroundColor(QColor(0, 0, 0, 128));
+    setCornerRadius(10);
+    setUserInteractionEnabled(false);
+    setAutoresizingMask(FlexibleMargins);
+    setAlpha(0);
+    setProperRotation(false);
+    QPointer<ZTKActivityIndicator> self(this);
+    m_orientationObserver = NotificationCenter::defaultCenter().addObserver(
+        Device::OrientationDidChangeNotification, [self](const Notification &) {
+            if (self)
+                self->setProperRotation(true);
+        });
+}
+
+ZTKActivityIndicator::~ZTKActivityIndicator()
+{
+    cancelDelayedHide();
+    Animator::shared().removeAllAnimations(this);
+}
+
+void ZTKActivityIndicator::setCenterMessage(const QString &text)
+{
+    assertMainQueue("setCenterMessage");
+    if (text.isNull()) {
+        removeCenterLabel();
+        return;
+    }
+    if (!m_centerMessageLabel)
+        m_centerMessageLabel = makeLabel(this, QRect(12, int(std::round(height() / 2.0 - 25)), width() - 24, 50), 80);
+    m_centerMessageLabel->setText(text);
+}
+
+void ZTKActivityIndicator::setSubMessage(const QString &text)
+{
+    assertMainQueue("setSubMessage");
+    if (text.isNull()) {
+        if (m_subMessageLabel)
+            delete m_subMessageLabel.data();
+        return;
+    }
+    if (!m_subMessageLabel)
+        m_subMessageLabel = makeLabel(this, QRect(12, height() - 45, width() - 24, 30), 17);
+    m_subMessageLabel->setText(text);
+}
+
+void ZTKActivityIndicator::showSpinner()
+{
+    assertMainQueue("showSpinner");
+    if (!m_spinner) {
+        m_spinner = new ActivityIndicatorView(ActivityIndicatorView::WhiteLarge, this);
+        const QSize size = m_spinner->size();
+        m_spinner->setFrame(QRect(int(std::round((width() - size.width()) / 2.0)),
+                                  int(std::round((height() - size.height()) / 2.0)), size.width(), size.height()));
+    }
+    m_spinner->startAnimating();
+}
+
+void ZTKActivityIndicator::removeSpinner()
+{
+    if (m_spinner)
+        delete m_spinner.data();
+}
+
+void ZTKActivityIndicator::removeCenterLabel()
+{
+    if (m_centerMessageLabel)
+        delete m_centerMessageLabel.data();
+}
+
+void ZTKActivityIndicator::presentAfterDisplay()
+{
+    if (parentWidget())
+        persist();
+    else
+        show();
+}
+
+void ZTKActivityIndicator::displayActivity(const QString &text)
+{
+    assertMainQueue("displayActivity");
+    setSubMessage(text);
+    showSpinner();
+    removeCenterLabel();
+    presentAfterDisplay();
+}
+
+void ZTKActivityIndicator::displayCompleted(const QString &text)
+{
+    assertMainQueue("displayCompleted");
+    setCenterMessage(kCompletedMark);
+    setSubMessage(text);
+    removeSpinner();
+    presentAfterDisplay();
+    hideAfterDelay();
+}
+
+void ZTKActivityIndicator::displayError(const QString &text)
+{
+    assertMainQueue("displayError");
+    setCenterMessage(kErrorMark);
+    setSubMessage(text);
+    removeSpinner();
+    presentAfterDisplay();
+    hideAfterDelay();
+}
+
+void ZTKActivityIndicator::show()
+{
+    assertMainQueue("show");
+    if (!parentWidget()) {
+        if (Window *window = Window::firstWindow())
+            window->addOverlay(this);
+    }
+    View::show();
+    raise();
+    cancelDelayedHide();
+    Animator::animate(kShowDuration, [this] { setAlpha(1); });
+}
+
+void ZTKActivityIndicator::persist()
+{
+    assertMainQueue("persist");
+    cancelDelayedHide();
+    Animator::animate(kPersistDuration, [this] { setAlpha(1); });
+}
+
+void ZTKActivityIndicator::hide()
+{
+    assertMainQueue("hide");
+    QPointer<ZTKActivityIndicator> self(this);
+    Animator::animate(kHideDuration, [this] { setAlpha(0); }, [self](bool) {
+        if (self)
+            self->hidden();
+    });
+}
+
+void ZTKActivityIndicator::hideAfterDelay()
+{
+    assertMainQueue("hideAfterDelay");
+    cancelDelayedHide();
+    m_delayedHide = Animator::shared().performAfterDelay(kHideDelay, this, [this] {
+        m_delayedHide = 0;
+        hide();
+    });
+}
+
+void ZTKActivityIndicator::cancelDelayedHide()
+{
+    if (m_delayedHide) {
+        Animator::shared().cancelPerform(m_delayedHide);
+        m_delayedHide = 0;
+    }
+}
+
+bool ZTKActivityIndicator::isHidePending() const
+{
+    return m_delayedHide != 0 && Animator::shared().isPerformPending(m_delayedHide);
+}
+
+void ZTKActivityIndicator::hidden()
+{
+    assertMainQueue("hidden");
+    if (alpha() > 0)
+        return; // shown again while fading out
+    removeFromSuperview();
+    if (sharedIndicator() == this)
+        sharedIndicator() = nullptr;
+    deleteLater();
+}
+
+qreal ZTKActivityIndicator::rotationForOrientation(Device::Orientation orientation, qreal current)
+{
+    switch (orientation) {
+    case Device::Orientation::LandscapeRight: return -90;
+    case Device::Orientation::LandscapeLeft: return 90;
+    case Device::Orientation::PortraitUpsideDown: return 180;
+    default: return current;
+    }
+}
+
+void ZTKActivityIndicator::setProperRotation(bool animated)
+{
+    assertMainQueue("setProperRotation");
+    const qreal target = rotationForOrientation(Device::orientation(), m_rotation);
+    if (animated)
+        Animator::shared().animateProperties(kRotationDuration, {{this, "rotation", target}});
+    else
+        m_rotation = target;
+}

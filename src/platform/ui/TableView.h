@@ -1,0 +1,103 @@
+#pragma once
+// A table: a scrolling column of rows in sections, asked from its data source and delegate (neither
+// owned). Cells come from the data source, usually dequeued by identifier from prototypes the owner
+// registered (`registerCellFactory`); `reloadData` asks for everything again and keeps the cells it
+// drops for reuse. Section headers are the delegate's views or a plain title header.
+//
+// A tap on a row asks the delegate's will-select, selects the row it answers (highlighting the
+// cell) and tells did-select. A row the data source may edit offers a "Delete" button after a
+// right-click or a leftward drag (the phone's swipe); pressing it commits the deletion through the
+// data source. All rows are built at reload (tables here hold tens to hundreds of rows).
+// Main thread only; the table owns its cells and headers.
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/ScrollView.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class Button;
+class TableViewCell;
+class TableViewDataSource;
+class TableViewDelegate;
+
+class TableView : public ScrollView {
+    Q_OBJECT
+    Q_PROPERTY(int rowHeight READ rowHeight WRITE setRowHeight)
+
+public:
+    using CellFactory = std::function<TableViewCell *()>;
+
+    explicit TableView(QWidget *parent = nullptr);
+    ~TableView() override;
+
+    TableViewDataSource *dataSource() const { return m_dataSource; }
+    void setDataSource(TableViewDataSource *dataSource) { m_dataSource = dataSource; }
+    TableViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(TableViewDelegate *delegate) { m_delegate = delegate; }
+
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int height) { m_rowHeight = height; }
+
+    // Prototypes by identifier (the storyboard's prototype cells).
+    void registerCellFactory(const QString &identifier, CellFactory factory);
+    // A cell from the reuse pool or a new one from the prototype; null for an unknown identifier.
+    TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
+
+    void reloadData();
+    // Both reload the table (no row animation).
+    void deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths);
+    void insertRowsAtIndexPaths(const QList<IndexPath> &indexPaths);
+
+    int numberOfSections() const { return int(m_sections.size()); }
+    int numberOfRowsInSection(int section) const;
+    // The cell shown for the row, or null.
+    TableViewCell *cellForRowAtIndexPath(const IndexPath &indexPath) const;
+    std::optional<IndexPath> indexPathForCell(const TableViewCell *cell) const;
+    QRect rectForRowAtIndexPath(const IndexPath &indexPath) const;
+    View *headerViewForSection(int section) const;
+
+    std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
+    void selectRowAtIndexPath(const IndexPath &indexPath, bool animated, bool scrollToRow = false);
+    void deselectRowAtIndexPath(const IndexPath &indexPath, bool animated);
+    void scrollToRowAtIndexPath(const IndexPath &indexPath, bool animated);
+
+    // What a tap on the row does (tests call it).
+    void tapRowAtIndexPath(const IndexPath &indexPath);
+    // Shows the row's "Delete" button when the row may be edited (right-click, swipe).
+    void beginDeleteConfirmation(const IndexPath &indexPath);
+    Button *deleteConfirmationButton() const { return m_deleteButton; }
+
+protected:
+    void layoutSubviews() override;
+
+private:
+    struct Row {
+        TableViewCell *cell = nullptr;
+        int y = 0;
+        int height = 0;
+    };
+    struct Section {
+        View *header = nullptr;
+        int headerY = 0;
+        int headerHeight = 0;
+        QList<Row> rows;
+    };
+
+    void clear();
+    void placeRows();
+    void endDeleteConfirmation();
+
+    TableViewDataSource *m_dataSource = nullptr;
+    TableViewDelegate *m_delegate = nullptr;
+    int m_rowHeight = 44;
+    QHash<QString, CellFactory> m_factories;
+    QHash<QString, QList<TableViewCell *>> m_reusePool;
+    QList<Section> m_sections;
+    std::optional<IndexPath> m_selected;
+    Button *m_deleteButton = nullptr;
+    std::optional<IndexPath> m_deleteRow;
+};

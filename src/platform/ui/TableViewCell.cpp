@@ -1,0 +1,188 @@
+#include "platform/ui/TableViewCell.h"
+
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+#include <QContextMenuEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+const int kAccessoryWidth = 30;
+}
+
+TableViewCell::TableViewCell(const QString &reuseIdentifier, QWidget *parent)
+    : View(QRect(0, 0, 320, 44), parent), m_reuseIdentifier(reuseIdentifier), m_contentView(new View(this))
+{
+    setObjectName(QStringLiteral("TableViewCell"));
+    m_contentView->setObjectName(QStringLiteral("TableViewCell.content"));
+    setBackgroundColor(Qt::white);
+    layoutSubviews();
+}
+
+void TableViewCell::setBackgroundView(View *view)
+{
+    if (view == m_backgroundView)
+        return;
+    delete m_backgroundView;
+    m_backgroundView = view;
+    if (view) {
+        addSubview(view);
+        view->lower();
+    }
+    layoutSubviews();
+}
+
+void TableViewCell::setSelectedBackgroundView(View *view)
+{
+    if (view == m_selectedBackgroundView)
+        return;
+    delete m_selectedBackgroundView;
+    m_selectedBackgroundView = view;
+    if (view) {
+        addSubview(view);
+        view->stackUnder(m_contentView);
+        view->setVisible(m_selected);
+    }
+    layoutSubviews();
+}
+
+Label *TableViewCell::textLabel()
+{
+    if (!m_textLabel) {
+        m_textLabel = new Label(m_contentView);
+        m_textLabel->setFont(Font::boldSystemFont(18));
+        m_textLabel->show();
+        layoutSubviews();
+    }
+    return m_textLabel;
+}
+
+Label *TableViewCell::detailTextLabel()
+{
+    if (!m_detailTextLabel) {
+        m_detailTextLabel = new Label(m_contentView);
+        m_detailTextLabel->setFont(Font::systemFont(14));
+        m_detailTextLabel->setTextColor(QColor(128, 128, 128));
+        m_detailTextLabel->show();
+        layoutSubviews();
+    }
+    return m_detailTextLabel;
+}
+
+ImageView *TableViewCell::imageView()
+{
+    if (!m_imageView) {
+        m_imageView = new ImageView(m_contentView);
+        m_imageView->setContentMode(ImageView::Center);
+        m_imageView->show();
+        layoutSubviews();
+    }
+    return m_imageView;
+}
+
+void TableViewCell::setSelected(bool selected)
+{
+    setSelected(selected, false);
+}
+
+void TableViewCell::setSelected(bool selected, bool animated)
+{
+    Q_UNUSED(animated)
+    m_selected = selected;
+    if (m_selectedBackgroundView)
+        m_selectedBackgroundView->setVisible(selected && m_selectionStyle != SelectionStyleNone);
+    update();
+}
+
+void TableViewCell::setSelectionStyle(int style)
+{
+    m_selectionStyle = style;
+    update();
+}
+
+void TableViewCell::setAccessoryType(int type)
+{
+    m_accessoryType = type;
+    layoutSubviews();
+    update();
+}
+
+void TableViewCell::layoutSubviews()
+{
+    const QRect bounds = rect();
+    if (m_backgroundView)
+        m_backgroundView->setFrame(bounds);
+    if (m_selectedBackgroundView)
+        m_selectedBackgroundView->setFrame(bounds);
+    const int accessory = m_accessoryType == AccessoryNone ? 0 : kAccessoryWidth;
+    m_contentView->setFrame(QRect(0, 0, qMax(0, bounds.width() - accessory), bounds.height()));
+    int x = 10;
+    if (m_imageView && !m_imageView->image().isNull()) {
+        const int side = qMin(bounds.height(), int(m_imageView->image().size().width()) + 10);
+        m_imageView->setFrame(QRect(x - 5, 0, side, bounds.height()));
+        x += side;
+    }
+    const int w = qMax(0, m_contentView->width() - x - 10);
+    const bool detail = m_detailTextLabel && !m_detailTextLabel->text().isEmpty();
+    if (m_textLabel)
+        m_textLabel->setFrame(detail ? QRect(x, 4, w, bounds.height() / 2) : QRect(x, 0, w, bounds.height()));
+    if (m_detailTextLabel)
+        m_detailTextLabel->setFrame(QRect(x, bounds.height() / 2, w, bounds.height() / 2 - 4));
+}
+
+void TableViewCell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_backgroundView)
+        drawBackground(painter);
+    if (m_selected && !m_selectedBackgroundView && m_selectionStyle != SelectionStyleNone) {
+        QLinearGradient gradient(0, 0, 0, height());
+        if (m_selectionStyle == SelectionStyleGray) {
+            gradient.setColorAt(0, QColor(190, 190, 190));
+            gradient.setColorAt(1, QColor(150, 150, 150));
+        } else {
+            gradient.setColorAt(0, QColor(5, 140, 245));
+            gradient.setColorAt(1, QColor(1, 93, 230));
+        }
+        painter.fillRect(rect(), gradient);
+    }
+    if (m_accessoryType == AccessoryDisclosureIndicator) {
+        const qreal cx = width() - 18, cy = height() / 2.0;
+        painter.setPen(QPen(m_selected ? QColor(Qt::white) : QColor(128, 128, 128), 3, Qt::SolidLine, Qt::SquareCap,
+                            Qt::MiterJoin));
+        painter.drawPolyline(QPolygonF({QPointF(cx - 4, cy - 5), QPointF(cx + 1, cy), QPointF(cx - 4, cy + 5)}));
+    } else if (m_accessoryType == AccessoryCheckmark) {
+        const qreal cx = width() - 20, cy = height() / 2.0;
+        painter.setPen(QPen(m_selected ? QColor(Qt::white) : QColor(50, 79, 133), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPolyline(QPolygonF({QPointF(cx - 6, cy), QPointF(cx - 2, cy + 5), QPointF(cx + 7, cy - 7)}));
+    }
+}
+
+void TableViewCell::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPoint = event->position().toPoint();
+    event->accept();
+}
+
+void TableViewCell::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint delta = event->position().toPoint() - m_pressPoint;
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (delta.x() < -30 && qAbs(delta.y()) < 20) {
+        Q_EMIT editRequested(); // a leftward swipe
+        return;
+    }
+    if (rect().contains(event->position().toPoint()) && delta.manhattanLength() < 10)
+        Q_EMIT tapped();
+}
+
+void TableViewCell::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    Q_EMIT editRequested();
+}

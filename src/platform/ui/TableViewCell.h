@@ -1,0 +1,73 @@
+#pragma once
+// A table row: a content view for the row's own views (above), a background view and a selected
+// background view (below, full size), an optional text label, detail label and image view in the
+// plain phone layout, an accessory (disclosure arrow or check mark), a selection style and the
+// reuse identifier it was registered under. Subclasses place their views in `layoutSubviews`
+// (call the base first). Main thread only; the table owns its cells.
+#include "platform/ui/View.h"
+
+class ImageView;
+class Label;
+
+class TableViewCell : public View {
+    Q_OBJECT
+    Q_PROPERTY(bool selected READ isSelected WRITE setSelected)
+    Q_PROPERTY(int selectionStyle READ selectionStyle WRITE setSelectionStyle)
+    Q_PROPERTY(int accessoryType READ accessoryType WRITE setAccessoryType)
+
+public:
+    enum SelectionStyle { SelectionStyleNone = 0, SelectionStyleBlue = 1, SelectionStyleGray = 2 };
+    enum AccessoryType { AccessoryNone = 0, AccessoryDisclosureIndicator = 1, AccessoryCheckmark = 3 };
+
+    explicit TableViewCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
+
+    QString reuseIdentifier() const { return m_reuseIdentifier; }
+    void setReuseIdentifier(const QString &identifier) { m_reuseIdentifier = identifier; }
+
+    View *contentView() const { return m_contentView; }
+    View *backgroundView() const { return m_backgroundView; }
+    // Installs the background view (the cell owns it; the previous one is deleted).
+    void setBackgroundView(View *view);
+    View *selectedBackgroundView() const { return m_selectedBackgroundView; }
+    void setSelectedBackgroundView(View *view);
+
+    // Made on first use.
+    Label *textLabel();
+    Label *detailTextLabel();
+    ImageView *imageView();
+
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    void setSelected(bool selected, bool animated);
+    int selectionStyle() const { return m_selectionStyle; }
+    void setSelectionStyle(int style);
+    int accessoryType() const { return m_accessoryType; }
+    void setAccessoryType(int type);
+
+    // Before the table hands the cell out again from its reuse pool.
+    virtual void prepareForReuse() { setSelected(false); }
+
+Q_SIGNALS:
+    void tapped();
+    void editRequested();
+
+protected:
+    void layoutSubviews() override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QString m_reuseIdentifier;
+    View *m_contentView;
+    View *m_backgroundView = nullptr;
+    View *m_selectedBackgroundView = nullptr;
+    Label *m_textLabel = nullptr;
+    Label *m_detailTextLabel = nullptr;
+    ImageView *m_imageView = nullptr;
+    bool m_selected = false;
+    int m_selectionStyle = SelectionStyleBlue;
+    int m_accessoryType = AccessoryNone;
+    QPoint m_pressPoint;
+};

@@ -1,0 +1,189 @@
+#include "table/KDUTableBaseCell.h"
+
+#include "platform/ui/ImageView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+const char *const kLeftShadow = "table_shadow_left.png";
+const char *const kRightShadow = "table_shadow_right.png";
+const char *const kTop = "table_top.png";
+const char *const kBottom = "table_bottom";
+const int kCardWidth = 297; // from x 11 to 308: the shadows' outer edges
+
+QPixmap canvas(int width, int height)
+{
+    QPixmap pixmap(width * 2, height * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// An edge shadow: a soft grey column, darker towards the card.
+Image drawnShadow(bool left)
+{
+    QPixmap pixmap = canvas(2, 1);
+    QPainter painter(&pixmap);
+    QLinearGradient gradient(0, 0, 2, 0);
+    gradient.setColorAt(left ? 0 : 1, QColor(0, 0, 0, 25));
+    gradient.setColorAt(left ? 1 : 0, QColor(0, 0, 0, 90));
+    painter.fillRect(QRectF(0, 0, 2, 1), gradient);
+    return Image(pixmap);
+}
+
+// The rounded cap above a first cell (or below a last one): a white card edge with a shadow rim.
+Image drawnCap(bool top)
+{
+    const int height = top ? 9 : 6;
+    QPixmap pixmap = canvas(kCardWidth, height);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = 7;
+    QPainterPath path;
+    if (top) {
+        // The card starts 3 points down (the piece sits at y -3) and runs past the bottom edge.
+        path.addRoundedRect(QRectF(1, 3.5, kCardWidth - 2, height + radius), radius, radius);
+    } else {
+        path.addRoundedRect(QRectF(1, -radius, kCardWidth - 2, radius + 3), radius, radius);
+    }
+    painter.setPen(QPen(QColor(0, 0, 0, 70), 1));
+    painter.setBrush(Qt::white);
+    painter.drawPath(path);
+    if (!top) {
+        painter.setPen(QPen(QColor(255, 255, 255, 160), 1));
+        painter.drawLine(QPointF(radius, 4), QPointF(kCardWidth - radius, 4));
+    }
+    return Image(pixmap);
+}
+}
+
+Image KDUTableBaseCell::defaultImage(const QString &name)
+{
+    Image image = Image::named(name);
+    if (!image.isNull())
+        return image;
+    if (name == QLatin1String(kLeftShadow))
+        return drawnShadow(true);
+    if (name == QLatin1String(kRightShadow))
+        return drawnShadow(false);
+    if (name == QLatin1String(kTop))
+        return drawnCap(true);
+    if (name == QLatin1String(kBottom))
+        return drawnCap(false);
+    return Image();
+}
+
+KDUTableBaseCell::KDUTableBaseCell(const QString &reuseIdentifier, QWidget *parent)
+    : TableViewCell(reuseIdentifier, parent)
+{
+    setObjectName(QStringLiteral("KDUTableBaseCell"));
+    m_leftShadowImage = defaultImage(QString::fromLatin1(kLeftShadow));
+    m_rightShadowImage = defaultImage(QString::fromLatin1(kRightShadow));
+    m_topImage = defaultImage(QString::fromLatin1(kTop));
+    m_bottomImage = defaultImage(QString::fromLatin1(kBottom));
+
+    m_dividerView = new View();
+    m_dividerView->setObjectName(QStringLiteral("KDUTableBaseCell.divider"));
+    m_dividerView->setBackgroundColor(Qt::white);
+    auto *line = new View(QRect(0, 0, 293, 1), m_dividerView);
+    line->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.15)));
+
+    m_leftShadowImageView = new ImageView(m_leftShadowImage, nullptr);
+    m_rightShadowImageView = new ImageView(m_rightShadowImage, nullptr);
+
+    m_backgroundContainerView = new View();
+    m_backgroundContainerView->setObjectName(QStringLiteral("KDUTableBaseCell.background"));
+    m_backgroundContainerView->addSubview(m_dividerView);
+    m_backgroundContainerView->addSubview(m_leftShadowImageView);
+    m_backgroundContainerView->addSubview(m_rightShadowImageView);
+
+    // The plain cell background gives way to the drawn pieces.
+    setBackgroundColor(Qt::transparent);
+    setBackgroundView(m_backgroundContainerView);
+}
+
+void KDUTableBaseCell::setCellType(int type)
+{
+    if (type == m_cellType)
+        return;
+    m_cellType = type;
+    layoutSubviews();
+}
+
+void KDUTableBaseCell::setLeftShadowImage(const Image &image)
+{
+    m_leftShadowImage = image;
+    m_leftShadowImageView->setImage(image);
+}
+
+void KDUTableBaseCell::setRightShadowImage(const Image &image)
+{
+    m_rightShadowImage = image;
+    m_rightShadowImageView->setImage(image);
+}
+
+void KDUTableBaseCell::addTopView()
+{
+    if (m_topImageView)
+        return;
+    m_topImageView = new ImageView(m_topImage, nullptr);
+    m_topImageView->setObjectName(QStringLiteral("KDUTableBaseCell.top"));
+    if (View *background = backgroundView())
+        background->addSubview(m_topImageView);
+}
+
+void KDUTableBaseCell::addBottomView()
+{
+    if (m_bottomImageView)
+        return;
+    m_bottomImageView = new ImageView(m_bottomImage, nullptr);
+    m_bottomImageView->setObjectName(QStringLiteral("KDUTableBaseCell.bottom"));
+    if (View *background = backgroundView())
+        background->addSubview(m_bottomImageView);
+}
+
+void KDUTableBaseCell::layoutSubviews()
+{
+    TableViewCell::layoutSubviews();
+    if (!m_backgroundContainerView)
+        return; // still constructing
+    const int h = height();
+    m_dividerView->setFrame(QRect(13, h - 2, 293, 2));
+    m_backgroundContainerView->setFrame(QRect(0, 0, 320, h));
+
+    delete m_topImageView;
+    m_topImageView = nullptr;
+    delete m_bottomImageView;
+    m_bottomImageView = nullptr;
+
+    m_dividerView->setHidden(m_cellType == Last);
+    int y = 0;
+    int shadowHeight = h;
+    switch (m_cellType) {
+    case Single:
+        addTopView();
+        addBottomView();
+        y = 6;
+        shadowHeight = h - 9;
+        break;
+    case Last:
+        addBottomView();
+        y = 0;
+        shadowHeight = h - 3;
+        break;
+    case First:
+        addTopView();
+        y = 6;
+        shadowHeight = h - 6;
+        break;
+    default:
+        break;
+    }
+    m_leftShadowImageView->setFrame(QRect(11, y, 2, qMax(0, shadowHeight)));
+    m_rightShadowImageView->setFrame(QRect(306, y, 2, qMax(0, shadowHeight)));
+    if (m_topImageView)
+        m_topImageView->setFrame(QRect(QPoint(11, -3), m_topImage.size().toSize()));
+    if (m_bottomImageView)
+        m_bottomImageView->setFrame(QRect(QPoint(11, h - 3), m_bottomImage.size().toSize()));
+}

@@ -1,0 +1,229 @@
+// Alerts, the animator, the application life cycle, keyboard notifications, the URL opener and the
+// bundle font.
+#include "ScreenTestSupport.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/ui/AlertPresenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FakeAlertPresenter.h"
+#include "platform/ui/FakeUrlOpener.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageBoxAlertPresenter.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+TEST_F(ScreenTest, FakeAlertRecordsAndAnswersAndIsNoPresentedScreen)
+{
+    auto fake = std::make_shared<FakeAlertPresenter>();
+    auto previous = AlertPresenter::setShared(fake);
+    auto *root = new RecordingScreen(QStringLiteral("Root"), nullptr);
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    int pressed = -1;
+    AlertPresenter::present(Alert::alert(QStringLiteral("Incorrect email or password."), QStringLiteral("Please login again."),
+                                         QStringLiteral("OK"), {QStringLiteral("Retry")}, [&](int index) { pressed = index; }));
+    ASSERT_EQ(fake->openCount(), 1);
+    EXPECT_EQ(fake->lastOpenAlert()->title, QStringLiteral("Incorrect email or password."));
+    EXPECT_EQ(fake->lastOpenAlert()->message, QStringLiteral("Please login again."));
+    EXPECT_EQ(fake->lastOpenAlert()->buttons, (QStringList{"OK", "Retry"}));
+    EXPECT_EQ(Window::topMostViewController(), root) << "an alert is not a presented screen";
+    EXPECT_TRUE(fake->pressButtonWithTitle(QStringLiteral("Retry")));
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(fake->openCount(), 0);
+    EXPECT_FALSE(fake->pressButton(0)) << "nothing left to answer";
+    AlertPresenter::setShared(previous);
+}
+
+TEST(AlertTest, ActionSheetNumbersDestructiveFirstAndCancelLast)
+{
+    const Alert sheet = Alert::actionSheet(QStringLiteral("3 measurements"), QStringLiteral("Ignore"),
+                                           QStringLiteral("Take ownership"), {QStringLiteral("Later")});
+    EXPECT_EQ(sheet.style, Alert::Style::ActionSheet);
+    EXPECT_EQ(sheet.buttons, (QStringList{"Take ownership", "Later", "Ignore"}));
+    EXPECT_EQ(sheet.destructiveButtonIndex, 0);
+    EXPECT_EQ(sheet.cancelButtonIndex, 2);
+    const Alert alert = Alert::alert(QString(), QStringLiteral("Saved"), QString(), {QStringLiteral("Ok")});
+    EXPECT_EQ(alert.cancelButtonIndex, -1);
+    EXPECT_EQ(alert.buttons, QStringList{"Ok"});
+}
+
+TEST_F(ScreenTest, MessageBoxAlertOpensWithoutBlockingAndReportsTheButton)
+{
+    window->setRootViewController(new RecordingScreen(QStringLiteral("Root"), nullptr));
+    window->makeKeyAndVisible();
+    MessageBoxAlertPresenter presenter;
+    int pressed = -1;
+    presenter.show(Alert::alert(QStringLiteral("Title"), QStringLiteral("Message"), QStringLiteral("Cancel"),
+                                {QStringLiteral("OK")}, [&](int index) { pressed = index; }));
+    // show() returned: no nested event loop ran.
+    QMessageBox *box = window->findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("Title"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Message"));
+    auto *ok = box->findChild<QPushButton *>(QStringLiteral("AlertButton1"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_TRUE(waitUntil([&] { return pressed == 1; }));
+}
+
+TEST_F(ScreenTest, AnimatorStepsWithTheClockAndReportsInterruption)
+{
+    Animator::shared().setDurationScale(1);
+    FakeClockHolder clock;
+    View view(QRect(0, 0, 100, 100), nullptr);
+    QList<bool> results;
+    bool started = false;
+    Animator::animate(
+        1.0, [&] { view.setFrame(QRect(100, 0, 100, 100)); }, [&](bool finished) { results << finished; },
+        {0.5, Animator::Curve::Linear}, [&] { started = true; });
+    EXPECT_EQ(view.frame(), QRect(0, 0, 100, 100)) << "the block's change is captured, not applied";
+    clock.advance(400);
+    Animator::shared().update();
+    EXPECT_FALSE(started) << "still in the delay";
+    clock.advance(600); // 0.5 s into the movement
+    Animator::shared().update();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(view.frame().x(), 50);
+    // A new animation of the same property takes over from where it is.
+    Animator::animate(0.2, [&] { view.setFrame(QRect(0, 0, 100, 100)); }, [&](bool finished) { results << finished; });
+    drainMainQueue();
+    EXPECT_EQ(results, QList<bool>{false});
+    clock.advance(100);
+    Animator::shared().update();
+    EXPECT_EQ(view.frame().x(), 25);
+    clock.advance(100);
+    Animator::shared().update();
+    drainMainQueue();
+    EXPECT_EQ(view.frame().x(), 0);
+    EXPECT_EQ(results, (QList<bool>{false, true}));
+}
+
+TEST_F(ScreenTest, ZeroDurationScaleAppliesAtOnceAndCompletesOnTheNextTurn)
+{
+    View view(QRect(0, 0, 10, 10), nullptr);
+    bool done = false;
+    Animator::animate(5.0, [&] { view.setAlpha(0.25); }, [&](bool finished) { done = finished; });
+    EXPECT_EQ(view.alpha(), 0.25);
+    EXPECT_FALSE(done) << "a completion never runs inside the call";
+    drainMainQueue();
+    EXPECT_TRUE(done);
+}
+
+class LifeCycleTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        for (const QString &name : {Application::DidBecomeActiveNotification, Application::WillResignActiveNotification,
+                                    Application::DidEnterBackgroundNotification,
+                                    Application::WillEnterForegroundNotification}) {
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+                name, [this](const Notification &n) { posted << n.name.chopped(int(strlen("Notification"))); }));
+        }
+        application.watch(window.get());
+        window->setRootViewController(new RecordingScreen(QStringLiteral("Root"), nullptr));
+    }
+
+    Application application;
+    QStringList posted;
+    std::vector<ObserverTokenPtr> tokens;
+};
+
+TEST_F(LifeCycleTest, ActiveOnceAtLaunchBackgroundWhenHiddenOrMinimisedNotOnFocus)
+{
+    window->makeKeyAndVisible();
+    application.didFinishLaunching();
+    EXPECT_TRUE(posted.isEmpty()) << "posted after the launch code, on the main queue";
+    drainMainQueue();
+    EXPECT_EQ(posted, QStringList{"ApplicationDidBecomeActive"});
+    EXPECT_EQ(application.state(), Application::State::Active);
+
+    posted.clear();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window.get(), &deactivate);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window.get(), &activate);
+    EXPECT_TRUE(posted.isEmpty()) << "a focus change is no life-cycle change";
+
+    window->hide();
+    EXPECT_EQ(posted, (QStringList{"ApplicationWillResignActive", "ApplicationDidEnterBackground"}));
+    EXPECT_EQ(application.state(), Application::State::Background);
+    posted.clear();
+    window->show();
+    EXPECT_EQ(posted, (QStringList{"ApplicationWillEnterForeground", "ApplicationDidBecomeActive"}));
+
+    posted.clear();
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(posted, (QStringList{"ApplicationWillResignActive", "ApplicationDidEnterBackground"}));
+    posted.clear();
+    window->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(posted, (QStringList{"ApplicationWillEnterForeground", "ApplicationDidBecomeActive"}));
+}
+
+TEST_F(ScreenTest, KeyboardNotificationsFollowTextFocus)
+{
+    QList<QPair<QString, QRect>> posted;
+    std::vector<ObserverTokenPtr> tokens;
+    for (const QString &name : {Keyboard::WillShowNotification, Keyboard::DidShowNotification,
+                                Keyboard::WillHideNotification, Keyboard::DidHideNotification}) {
+        tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [&](const Notification &n) {
+            posted << qMakePair(n.name, n.userInfo.value(Keyboard::FrameEndUserInfoKey).toRect());
+        }));
+    }
+    Keyboard::postShow(QSize(320, 568));
+    ASSERT_EQ(posted.size(), 2);
+    EXPECT_EQ(posted[0].first, Keyboard::WillShowNotification);
+    EXPECT_EQ(posted[0].second, QRect(0, 352, 320, 216));
+    Keyboard::postHide(QSize(320, 568));
+    EXPECT_EQ(posted.last().first, Keyboard::DidHideNotification);
+
+    posted.clear();
+    window->setRootViewController(new RecordingScreen(QStringLiteral("Root"), nullptr));
+    window->makeKeyAndVisible();
+    QApplication::setActiveWindow(window.get());
+    auto *field = new QLineEdit(window->rootViewController()->view());
+    field->show();
+    QWidget *button = new View(QRect(0, 0, 10, 10), window->rootViewController()->view());
+    button->setFocusPolicy(Qt::StrongFocus);
+    field->setFocus();
+    if (QApplication::focusWidget() != field)
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_EQ(posted.value(0).first, Keyboard::WillShowNotification);
+    button->setFocus();
+    EXPECT_EQ(posted.last().first, Keyboard::DidHideNotification);
+}
+
+TEST(UrlOpenerTest, FakeRecordsAndOnlyWebAndMailLinksLeave)
+{
+    auto fake = std::make_shared<FakeUrlOpener>();
+    auto previous = UrlOpener::setShared(fake);
+    const struct {
+        const char *url;
+        bool opened;
+    } cases[] = {{"https://example.org/shop", true}, {"http://example.org", true}, {"mailto:a@b.org", true},
+                 {"file:///etc/passwd", false}, {"itms-apps://rate", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(UrlOpener::shared().openURL(QUrl(QString::fromLatin1(c.url))), c.opened) << c.url;
+    EXPECT_EQ(fake->openedUrls().size(), 5);
+    UrlOpener::setShared(previous);
+}
+
+TEST(FontTest, BundleFontIsRegisteredUnderItsDesignName)
+{
+    Font::registerBundleFonts();
+    EXPECT_EQ(Font::familyForName(QStringLiteral("ChaletComprime-CologneSixty")), QStringLiteral("DejaVu Sans Condensed"));
+    const QFont font = Font::named(QStringLiteral("ChaletComprime-CologneSixty"), 24);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans Condensed"));
+    EXPECT_EQ(font.pixelSize(), 24);
+}
+
+} // namespace
