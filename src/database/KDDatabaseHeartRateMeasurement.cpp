@@ -46,88 +46,88 @@ QHash<QString, QString> KDDatabaseHeartRateMeasurement::propertyMappingDictionar
     return mapping;
 }
 
-QDateTime KDDatabaseHeartRateMeasurement::date() const { return value(QStringLiteral("date")).toDateTime(); }
-void KDDatabaseHeartRateMeasurement::setDate(const QDateTime &date) { setValue(QStringLiteral("date"), dateVariant(date)); }
+QDateTime KDDatabaseHeartRateMeasurement::date() const { return attributeValue(QStringLiteral("date")).toDateTime(); }
+void KDDatabaseHeartRateMeasurement::setDate(const QDateTime &date) { setAttributeValue(QStringLiteral("date"), dateVariant(date)); }
 
 std::optional<qint64> KDDatabaseHeartRateMeasurement::clientLocalId() const
 {
-    return optionalOf<qint64>(value(QStringLiteral("clientLocalId")));
+    return optionalOf<qint64>(attributeValue(QStringLiteral("clientLocalId")));
 }
 void KDDatabaseHeartRateMeasurement::setClientLocalId(std::optional<qint64> clientLocalId)
 {
-    setValue(QStringLiteral("clientLocalId"), variantOf(clientLocalId));
+    setAttributeValue(QStringLiteral("clientLocalId"), variantOf(clientLocalId));
 }
 
 std::optional<int> KDDatabaseHeartRateMeasurement::heartRateValue() const
 {
-    return optionalOf<int>(value(QStringLiteral("heartRateValue")));
+    return optionalOf<int>(attributeValue(QStringLiteral("heartRateValue")));
 }
 void KDDatabaseHeartRateMeasurement::setHeartRateValue(std::optional<int> heartRateValue)
 {
-    setValue(QStringLiteral("heartRateValue"), variantOf(heartRateValue));
+    setAttributeValue(QStringLiteral("heartRateValue"), variantOf(heartRateValue));
 }
 
 std::optional<int> KDDatabaseHeartRateMeasurement::measurementType() const
 {
-    return optionalOf<int>(value(QStringLiteral("measurementType")));
+    return optionalOf<int>(attributeValue(QStringLiteral("measurementType")));
 }
 void KDDatabaseHeartRateMeasurement::setMeasurementType(std::optional<int> measurementType)
 {
-    setValue(QStringLiteral("measurementType"), variantOf(measurementType));
+    setAttributeValue(QStringLiteral("measurementType"), variantOf(measurementType));
 }
 
 std::optional<int> KDDatabaseHeartRateMeasurement::feelingId() const
 {
-    return optionalOf<int>(value(QStringLiteral("feelingId")));
+    return optionalOf<int>(attributeValue(QStringLiteral("feelingId")));
 }
 void KDDatabaseHeartRateMeasurement::setFeelingId(std::optional<int> feelingId)
 {
-    setValue(QStringLiteral("feelingId"), variantOf(feelingId));
+    setAttributeValue(QStringLiteral("feelingId"), variantOf(feelingId));
 }
 
-QString KDDatabaseHeartRateMeasurement::notes() const { return value(QStringLiteral("notes")).toString(); }
+QString KDDatabaseHeartRateMeasurement::notes() const { return attributeValue(QStringLiteral("notes")).toString(); }
 void KDDatabaseHeartRateMeasurement::setNotes(const QString &notes)
 {
-    setValue(QStringLiteral("notes"), notes.isNull() ? QVariant() : QVariant(notes));
+    setAttributeValue(QStringLiteral("notes"), notes.isNull() ? QVariant() : QVariant(notes));
 }
 
 std::optional<double> KDDatabaseHeartRateMeasurement::temperature() const
 {
-    return optionalOf<double>(value(QStringLiteral("temperature")));
+    return optionalOf<double>(attributeValue(QStringLiteral("temperature")));
 }
 void KDDatabaseHeartRateMeasurement::setTemperature(std::optional<double> temperature)
 {
-    setValue(QStringLiteral("temperature"), variantOf(temperature));
+    setAttributeValue(QStringLiteral("temperature"), variantOf(temperature));
 }
 
 std::optional<double> KDDatabaseHeartRateMeasurement::measurementDuration() const
 {
-    return optionalOf<double>(value(QStringLiteral("measurementDuration")));
+    return optionalOf<double>(attributeValue(QStringLiteral("measurementDuration")));
 }
 void KDDatabaseHeartRateMeasurement::setMeasurementDuration(std::optional<double> measurementDuration)
 {
-    setValue(QStringLiteral("measurementDuration"), variantOf(measurementDuration));
+    setAttributeValue(QStringLiteral("measurementDuration"), variantOf(measurementDuration));
 }
 
 std::optional<qint64> KDDatabaseHeartRateMeasurement::serverId() const
 {
-    return optionalOf<qint64>(value(QStringLiteral("serverId")));
+    return optionalOf<qint64>(attributeValue(QStringLiteral("serverId")));
 }
 void KDDatabaseHeartRateMeasurement::setServerId(std::optional<qint64> serverId)
 {
-    setValue(QStringLiteral("serverId"), variantOf(serverId));
+    setAttributeValue(QStringLiteral("serverId"), variantOf(serverId));
 }
 
-QDateTime KDDatabaseHeartRateMeasurement::updatedAt() const { return value(QStringLiteral("updatedAt")).toDateTime(); }
+QDateTime KDDatabaseHeartRateMeasurement::updatedAt() const { return attributeValue(QStringLiteral("updatedAt")).toDateTime(); }
 void KDDatabaseHeartRateMeasurement::setUpdatedAt(const QDateTime &updatedAt)
 {
-    setValue(QStringLiteral("updatedAt"), dateVariant(updatedAt));
+    setAttributeValue(QStringLiteral("updatedAt"), dateVariant(updatedAt));
 }
 
-QDateTime KDDatabaseHeartRateMeasurement::deletedAt() const { return value(QStringLiteral("deletedAt")).toDateTime(); }
+QDateTime KDDatabaseHeartRateMeasurement::deletedAt() const { return attributeValue(QStringLiteral("deletedAt")).toDateTime(); }
 void KDDatabaseHeartRateMeasurement::setDeletedAt(const QDateTime &deletedAt)
 {
-    setValue(QStringLiteral("deletedAt"), dateVariant(deletedAt));
+    setAttributeValue(QStringLiteral("deletedAt"), dateVariant(deletedAt));
 }
 
 void KDDatabaseHeartRateMeasurement::markAsDeleted()

@@ -290,12 +290,12 @@ KDManagedObjectPtr KDDatabaseObject::objectForObjectId(const QString &objectId, 
     return context ? context->existingObjectWithKey(*key) : nullptr;
 }
 
-QVariant KDDatabaseObject::value(const QString &attribute) const
+QVariant KDDatabaseObject::attributeValue(const QString &attribute) const
 {
     return m_coreDataObject ? m_coreDataObject->valueForKey(attribute) : QVariant();
 }
 
-void KDDatabaseObject::setValue(const QString &attribute, const QVariant &value)
+void KDDatabaseObject::setAttributeValue(const QString &attribute, const QVariant &value)
 {
     if (m_coreDataObject)
         m_coreDataObject->setValueForKey(attribute, value);

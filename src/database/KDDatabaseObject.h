@@ -122,8 +122,8 @@ public:
 
 protected:
     // Reads and writes of the wrapped object; nil when it wraps nothing.
-    QVariant value(const QString &attribute) const;
-    void setValue(const QString &attribute, const QVariant &value);
+    QVariant attributeValue(const QString &attribute) const;
+    void setAttributeValue(const QString &attribute, const QVariant &value);
 
 private:
     const KDEntityDescription *m_coreDataClass = nullptr;

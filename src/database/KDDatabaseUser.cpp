@@ -44,49 +44,49 @@ QHash<QString, QString> KDDatabaseUser::propertyMappingDictionary()
     return {{QStringLiteral("firstName"), QStringLiteral("firstname")}, {QStringLiteral("lastName"), QStringLiteral("lastname")}};
 }
 
-quint64 KDDatabaseUser::globalId() const { return value(QStringLiteral("globalId")).toULongLong(); }
-void KDDatabaseUser::setGlobalId(quint64 globalId) { setValue(QStringLiteral("globalId"), globalId); }
+quint64 KDDatabaseUser::globalId() const { return attributeValue(QStringLiteral("globalId")).toULongLong(); }
+void KDDatabaseUser::setGlobalId(quint64 globalId) { setAttributeValue(QStringLiteral("globalId"), globalId); }
 bool KDDatabaseUser::isLocal() const { return globalId() == 0; }
 
-QString KDDatabaseUser::email() const { return value(QStringLiteral("email")).toString(); }
-void KDDatabaseUser::setEmail(const QString &email) { setValue(QStringLiteral("email"), textVariant(email)); }
+QString KDDatabaseUser::email() const { return attributeValue(QStringLiteral("email")).toString(); }
+void KDDatabaseUser::setEmail(const QString &email) { setAttributeValue(QStringLiteral("email"), textVariant(email)); }
 
 QString KDDatabaseUser::password() const { return secret(kPassword); }
 void KDDatabaseUser::setPassword(const QString &password) { setSecret(kPassword, password); }
 
-QString KDDatabaseUser::firstname() const { return value(QStringLiteral("firstName")).toString(); }
-void KDDatabaseUser::setFirstname(const QString &firstname) { setValue(QStringLiteral("firstName"), textVariant(firstname)); }
-QString KDDatabaseUser::lastname() const { return value(QStringLiteral("lastName")).toString(); }
-void KDDatabaseUser::setLastname(const QString &lastname) { setValue(QStringLiteral("lastName"), textVariant(lastname)); }
+QString KDDatabaseUser::firstname() const { return attributeValue(QStringLiteral("firstName")).toString(); }
+void KDDatabaseUser::setFirstname(const QString &firstname) { setAttributeValue(QStringLiteral("firstName"), textVariant(firstname)); }
+QString KDDatabaseUser::lastname() const { return attributeValue(QStringLiteral("lastName")).toString(); }
+void KDDatabaseUser::setLastname(const QString &lastname) { setAttributeValue(QStringLiteral("lastName"), textVariant(lastname)); }
 
 QString KDDatabaseUser::fullname() const
 {
     return QStringLiteral("%1 %2").arg(firstname(), lastname());
 }
 
-QDateTime KDDatabaseUser::birthday() const { return value(QStringLiteral("birthday")).toDateTime(); }
+QDateTime KDDatabaseUser::birthday() const { return attributeValue(QStringLiteral("birthday")).toDateTime(); }
 void KDDatabaseUser::setBirthday(const QDateTime &birthday)
 {
-    setValue(QStringLiteral("birthday"), birthday.isValid() ? QVariant(birthday) : QVariant());
+    setAttributeValue(QStringLiteral("birthday"), birthday.isValid() ? QVariant(birthday) : QVariant());
 }
 
-float KDDatabaseUser::weightInKg() const { return value(QStringLiteral("weight")).toFloat(); }
-void KDDatabaseUser::setWeightInKg(float weightInKg) { setValue(QStringLiteral("weight"), weightInKg); }
-float KDDatabaseUser::heightInCm() const { return value(QStringLiteral("heightInCm")).toFloat(); }
-void KDDatabaseUser::setHeightInCm(float heightInCm) { setValue(QStringLiteral("heightInCm"), heightInCm); }
-bool KDDatabaseUser::genderIsMale() const { return value(QStringLiteral("genderIsMale")).toBool(); }
-void KDDatabaseUser::setGenderIsMale(bool genderIsMale) { setValue(QStringLiteral("genderIsMale"), genderIsMale); }
-bool KDDatabaseUser::usesMetricSystem() const { return value(QStringLiteral("usesMetricSystem")).toBool(); }
-void KDDatabaseUser::setUsesMetricSystem(bool usesMetricSystem) { setValue(QStringLiteral("usesMetricSystem"), usesMetricSystem); }
+float KDDatabaseUser::weightInKg() const { return attributeValue(QStringLiteral("weight")).toFloat(); }
+void KDDatabaseUser::setWeightInKg(float weightInKg) { setAttributeValue(QStringLiteral("weight"), weightInKg); }
+float KDDatabaseUser::heightInCm() const { return attributeValue(QStringLiteral("heightInCm")).toFloat(); }
+void KDDatabaseUser::setHeightInCm(float heightInCm) { setAttributeValue(QStringLiteral("heightInCm"), heightInCm); }
+bool KDDatabaseUser::genderIsMale() const { return attributeValue(QStringLiteral("genderIsMale")).toBool(); }
+void KDDatabaseUser::setGenderIsMale(bool genderIsMale) { setAttributeValue(QStringLiteral("genderIsMale"), genderIsMale); }
+bool KDDatabaseUser::usesMetricSystem() const { return attributeValue(QStringLiteral("usesMetricSystem")).toBool(); }
+void KDDatabaseUser::setUsesMetricSystem(bool usesMetricSystem) { setAttributeValue(QStringLiteral("usesMetricSystem"), usesMetricSystem); }
 
 QString KDDatabaseUser::facebookAccessToken() const { return secret(kFacebookAccessToken); }
 void KDDatabaseUser::setFacebookAccessToken(const QString &facebookAccessToken) { setSecret(kFacebookAccessToken, facebookAccessToken); }
 bool KDDatabaseUser::isFacebookUser() const { return !facebookAccessToken().isEmpty(); }
 
-QString KDDatabaseUser::imageURLString() const { return value(QStringLiteral("imageURLString")).toString(); }
+QString KDDatabaseUser::imageURLString() const { return attributeValue(QStringLiteral("imageURLString")).toString(); }
 void KDDatabaseUser::setImageURLString(const QString &imageURLString)
 {
-    setValue(QStringLiteral("imageURLString"), textVariant(imageURLString));
+    setAttributeValue(QStringLiteral("imageURLString"), textVariant(imageURLString));
 }
 
 namespace {
@@ -247,6 +247,56 @@ void KDDatabaseUser::deleteAllMeasurementsForScreenshotMode()
         KDPredicate::predicateWithFormat(kUserIdFormat, {objectId()}));
     for (const auto &measurement : all)
         measurement->deleteEntity();
+}
+
+// --- Achievements
+
+void KDDatabaseUser::addBadge(const KDDatabaseGamificationData::Ptr &badge)
+{
+    if (badge && badge->coreDataObject())
+        badge->coreDataObject()->setValueForKey(QStringLiteral("userId"), objectId());
+}
+
+void KDDatabaseUser::addRecord(const KDDatabaseGamificationData::Ptr &record)
+{
+    addBadge(record);
+}
+
+QList<KDDatabaseGamificationData::Ptr> KDDatabaseUser::badges() const
+{
+    return KDDatabaseGamificationData::findAllByPredicate(
+        KDPredicate::predicateWithFormat(QStringLiteral("userId = %@ AND resourceType = %d"), {objectId(), 1}));
+}
+
+QList<KDDatabaseGamificationData::Ptr> KDDatabaseUser::records() const
+{
+    return KDDatabaseGamificationData::findAllByPredicate(
+        KDPredicate::predicateWithFormat(QStringLiteral("userId = %@ AND resourceType = %d"), {objectId(), 2}));
+}
+
+KDDatabaseUserGamificationAwareInfo::Ptr KDDatabaseUser::getGamificationAwareInfo() const
+{
+    const QList<KDDatabaseUserGamificationAwareInfo::Ptr> found = KDDatabaseUserGamificationAwareInfo::findAllByPredicate(
+        KDPredicate::predicateWithFormat(QStringLiteral("userId = %@"), {objectId()}));
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QDateTime KDDatabaseUser::lastGamificationDataUpdatedAt() const
+{
+    const KDDatabaseUserGamificationAwareInfo::Ptr info = getGamificationAwareInfo();
+    return info ? info->lastGamificationUpdatedAt() : QDateTime();
+}
+
+void KDDatabaseUser::setLastGamificationDataUpdatedAt(const QDateTime &date)
+{
+    KDDatabaseUserGamificationAwareInfo::Ptr info = getGamificationAwareInfo();
+    if (!info) {
+        info = KDDatabaseUserGamificationAwareInfo::createEntity();
+        if (!info)
+            return;
+        info->setUserId(objectId());
+    }
+    info->setLastGamificationUpdatedAt(date);
 }
 
 // --- Defaults

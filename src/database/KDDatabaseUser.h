@@ -17,6 +17,8 @@
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseRecord.h"
 #include "database/KDUserProtocol.h"
+#include "database/gamification/KDDatabaseGamificationData.h"
+#include "database/gamification/KDDatabaseUserGamificationAwareInfo.h"
 
 class KDDatabaseUser : public KDDatabaseRecord<KDDatabaseUser>, public KDUserProtocol {
 public:
@@ -99,6 +101,21 @@ public:
     int averageRestingHeartRate() const;
     // Deletes (hard delete, no save) every measurement of the user, live or marked.
     void deleteAllMeasurementsForScreenshotMode();
+
+    // --- Achievements ("userId" of the items and of the info record is the user's objectId)
+    // Bind an item to this user. No save.
+    void addBadge(const KDDatabaseGamificationData::Ptr &badge);
+    void addRecord(const KDDatabaseGamificationData::Ptr &record);
+    // "userId = U AND resourceType = 1" / "= 2", store order.
+    QList<KDDatabaseGamificationData::Ptr> badges() const;
+    QList<KDDatabaseGamificationData::Ptr> records() const;
+    // The first info record of the user; null when there is none.
+    KDDatabaseUserGamificationAwareInfo::Ptr getGamificationAwareInfo() const;
+    // That record's time; invalid without record.
+    QDateTime lastGamificationDataUpdatedAt() const;
+    // Sets the time on the info record, creating it (in the current thread's context, userId first)
+    // when there is none. No save.
+    void setLastGamificationDataUpdatedAt(const QDateTime &date);
 
     // --- Defaults
     // The last stored anonymous user (empty names, no e-mail, no access token); otherwise a new,
