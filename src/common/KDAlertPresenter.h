@@ -2,9 +2,9 @@
 // A narrow alert interface: shows a title, a message and buttons, and reports the index of the
 // button that dismissed the alert (-1 when it was closed without one) exactly once.
 //
-// `shared()` is a non-modal message box on the active window until another presenter is installed
-// with `setShared` (tests install one they answer themselves; the screen layer may install its
-// own). Main thread only.
+// `shared()` hands alerts to the screen layer's AlertPresenter (the first button is the cancel
+// button) until another presenter is installed with `setShared` (tests install one they answer
+// themselves). Main thread only.
 #include <QString>
 #include <QStringList>
 

@@ -5,6 +5,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Window.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -109,6 +110,11 @@ QString KDHelper::stringForNumberOfBytes(qint64 bytes)
         return QString::asprintf("%.1f GB", value);
     value /= 1024;
     return QString::asprintf("%.2f TB", value);
+}
+
+ViewController *KDHelper::topMostViewController()
+{
+    return Window::topMostViewController();
 }
 
 float KDHelper::iOSVersionAsFloat()

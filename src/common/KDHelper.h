@@ -1,10 +1,13 @@
 #pragma once
 // Class-level helpers: paths, e-mail validation, URL placeholders, byte-size texts, age from a
 // birthday, the install's unique identifier, SHA-1 in hex and device tests (read from the device
-// profile). All are thread-safe; `uniqueIdentifier` creates the identifier once under a lock.
+// profile). All but `topMostViewController` are thread-safe; `uniqueIdentifier` creates the
+// identifier once under a lock.
 #include <QDate>
 #include <QString>
 #include <QVariantList>
+
+class ViewController;
 
 class KDHelper {
 public:
@@ -25,6 +28,9 @@ public:
     static QVariantList sortedArrayWithArray(const QVariantList &array, const QString &propertyKey, bool ascending);
     static bool currentLocaleUsesMetric();
     static QString stringForNumberOfBytes(qint64 bytes);
+    // The key window's root screen followed down its presented screens (alerts do not count).
+    // Main thread only.
+    static ViewController *topMostViewController();
 
     static float iOSVersionAsFloat();
     static bool isBackgroundSupported();

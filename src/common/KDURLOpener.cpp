@@ -1,19 +1,20 @@
 #include "common/KDURLOpener.h"
 
-#include <QDesktopServices>
+#include "platform/ui/UrlOpener.h"
 
 #include <mutex>
 
 namespace {
 
-class DesktopURLOpener : public KDURLOpener {
+// Hands the address to the screen layer's shared opener, which lets only web addresses out.
+class ScreenURLOpener : public KDURLOpener {
 public:
     bool openURL(const QUrl &url) override
     {
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
             return false;
-        return QDesktopServices::openUrl(url);
+        return UrlOpener::shared().openURL(url);
     }
 };
 
@@ -26,7 +27,7 @@ std::shared_ptr<KDURLOpener> KDURLOpener::shared()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_shared)
-        g_shared = std::make_shared<DesktopURLOpener>();
+        g_shared = std::make_shared<ScreenURLOpener>();
     return g_shared;
 }
 

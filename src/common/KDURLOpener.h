@@ -2,7 +2,7 @@
 // A narrow interface for handing a web address to the desktop (the browser), as the phone hands
 // one to its store or browser.
 //
-// `shared()` opens http and https addresses through the desktop services and refuses any other
+// `shared()` hands http and https addresses to the screen layer's UrlOpener and refuses any other
 // scheme; tests install one that records what it was asked with `setShared`. Main thread only.
 #include <QUrl>
 

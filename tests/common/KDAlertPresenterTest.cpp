@@ -23,13 +23,14 @@ QMessageBox *openMessageBox()
 
 TEST(KDAlertPresenter, MessageBoxReportsThePressedButtonOnce)
 {
-    KDAlertPresenter::setShared(nullptr); // the message box
+    KDAlertPresenter::setShared(nullptr); // the screen layer's message box
     std::vector<int> pressed;
     KDAlertPresenter::shared()->showAlert("Rate", "Please", {"No, Thanks", "Rate 5 Stars!"},
                                           [&](int index) { pressed.push_back(index); });
     QMessageBox *box = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (box = openMessageBox()) != nullptr; }));
-    EXPECT_EQ(box->text(), "Please");
+    EXPECT_EQ(box->text(), "Rate");
+    EXPECT_EQ(box->informativeText(), "Please");
     ASSERT_EQ(box->buttons().size(), 2);
     QAbstractButton *rate = nullptr;
     for (QAbstractButton *button : box->buttons()) {
