@@ -145,7 +145,8 @@ QSize Button::sizeThatFits(const QSize &) const
         width = qMax(width, background.size().width());
         height = qMax(height, background.size().height());
     }
-    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+    // A little slack: text measured here must never be elided when drawn at the display's scale.
+    return QSize(int(std::ceil(width)) + 2, int(std::ceil(height)));
 }
 
 void Button::paintEvent(QPaintEvent *)
@@ -168,7 +169,7 @@ void Button::paintEvent(QPaintEvent *)
     const Image image = imageForState(s);
     const QString title = titleForState(s);
     const QFontMetricsF metrics(m_font);
-    const qreal titleWidth = title.isEmpty() ? 0 : qMin(metrics.horizontalAdvance(title), content.width());
+    const qreal titleWidth = title.isEmpty() ? 0 : qMin(metrics.horizontalAdvance(title), content.width() + 1);
     const qreal total = image.size().width() + titleWidth;
     qreal x = content.center().x() - total / 2;
     if (!image.isNull()) {
@@ -183,7 +184,9 @@ void Button::paintEvent(QPaintEvent *)
     if (!title.isEmpty()) {
         painter.setFont(m_font);
         const QRectF titleBox(x, content.top(), titleWidth, content.height());
-        const QString shown = metrics.elidedText(title, Qt::ElideRight, titleWidth + 0.5);
+        const QString shown = metrics.horizontalAdvance(title) <= content.width() + 1
+            ? title
+            : metrics.elidedText(title, Qt::ElideRight, content.width());
         const QColor shadow = titleShadowColorForState(s);
         if (shadow.isValid() && !m_titleShadowOffset.isNull()) {
             painter.setPen(shadow);

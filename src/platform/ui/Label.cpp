@@ -72,6 +72,18 @@ void Label::setMinimumFontSize(qreal size)
     refit();
 }
 
+void Label::setHighlightedTextColor(const QColor &color)
+{
+    m_highlightedTextColor = color;
+    update();
+}
+
+void Label::setHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    update();
+}
+
 void Label::layoutSubviews()
 {
     refit();
@@ -132,10 +144,10 @@ void Label::paintEvent(QPaintEvent *)
         box.setHeight(qMin(box.height(), m_numberOfLines * QFontMetricsF(m_effectiveFont).lineSpacing()));
     if (m_numberOfLines > 1)
         box.moveTop((height() - box.height()) / 2);
-    if (m_shadowColor.isValid() && m_shadowColor.alpha() > 0) {
+    if (m_shadowColor.isValid() && m_shadowColor.alpha() > 0 && !m_highlighted) {
         painter.setPen(m_shadowColor);
         painter.drawText(box.translated(m_shadowOffset), textFlags(), text);
     }
-    painter.setPen(m_textColor);
+    painter.setPen(m_highlighted && m_highlightedTextColor.isValid() ? m_highlightedTextColor : m_textColor);
     painter.drawText(box, textFlags(), text);
 }

@@ -19,6 +19,8 @@ class Label : public View {
     Q_PROPERTY(int numberOfLines READ numberOfLines WRITE setNumberOfLines)
     Q_PROPERTY(bool adjustsFontSizeToFitWidth READ adjustsFontSizeToFitWidth WRITE setAdjustsFontSizeToFitWidth)
     Q_PROPERTY(qreal minimumFontSize READ minimumFontSize WRITE setMinimumFontSize)
+    Q_PROPERTY(QColor highlightedTextColor READ highlightedTextColor WRITE setHighlightedTextColor)
+    Q_PROPERTY(bool highlighted READ isHighlighted WRITE setHighlighted)
 
 public:
     explicit Label(QWidget *parent = nullptr);
@@ -44,6 +46,12 @@ public:
     qreal minimumFontSize() const { return m_minimumFontSize; }
     void setMinimumFontSize(qreal size);
 
+    // The text colour while highlighted (a selected table row); invalid: `textColor`.
+    QColor highlightedTextColor() const { return m_highlightedTextColor; }
+    void setHighlightedTextColor(const QColor &color);
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
+
     // The font actually drawn (smaller than `font` when shrunk to fit).
     QFont effectiveFont() const { return m_effectiveFont; }
 
@@ -67,4 +75,6 @@ private:
     int m_numberOfLines = 1;
     bool m_adjustsFont = false;
     qreal m_minimumFontSize = 0;
+    QColor m_highlightedTextColor;
+    bool m_highlighted = false;
 };

@@ -54,6 +54,8 @@ Label *TableViewCell::textLabel()
     if (!m_textLabel) {
         m_textLabel = new Label(m_contentView);
         m_textLabel->setFont(Font::boldSystemFont(18));
+        m_textLabel->setHighlightedTextColor(Qt::white);
+        m_textLabel->setHighlighted(m_selected && m_selectionStyle != SelectionStyleNone);
         m_textLabel->show();
         layoutSubviews();
     }
@@ -66,6 +68,8 @@ Label *TableViewCell::detailTextLabel()
         m_detailTextLabel = new Label(m_contentView);
         m_detailTextLabel->setFont(Font::systemFont(14));
         m_detailTextLabel->setTextColor(QColor(128, 128, 128));
+        m_detailTextLabel->setHighlightedTextColor(Qt::white);
+        m_detailTextLabel->setHighlighted(m_selected && m_selectionStyle != SelectionStyleNone);
         m_detailTextLabel->show();
         layoutSubviews();
     }
@@ -92,8 +96,13 @@ void TableViewCell::setSelected(bool selected, bool animated)
 {
     Q_UNUSED(animated)
     m_selected = selected;
+    const bool shown = selected && m_selectionStyle != SelectionStyleNone;
     if (m_selectedBackgroundView)
-        m_selectedBackgroundView->setVisible(selected && m_selectionStyle != SelectionStyleNone);
+        m_selectedBackgroundView->setVisible(shown);
+    for (Label *label : {m_textLabel, m_detailTextLabel}) {
+        if (label)
+            label->setHighlighted(shown);
+    }
     update();
 }
 
