@@ -1,0 +1,31 @@
+#pragma once
+// A row of page dots, the current one darker, centred in the view. Display only. Main thread only.
+#include "platform/ui/View.h"
+
+class PageControl : public View {
+    Q_OBJECT
+public:
+    static constexpr double kDotSize = 7;
+    static constexpr double kDotSpacing = 9;
+
+    explicit PageControl(QWidget *parent = nullptr);
+
+    int numberOfPages() const { return m_pages; }
+    void setNumberOfPages(int pages);
+    int currentPage() const { return m_current; }
+    // Kept within the pages.
+    void setCurrentPage(int page);
+    QColor pageIndicatorTintColor() const { return m_tint; }
+    void setPageIndicatorTintColor(const QColor &color);
+    QColor currentPageIndicatorTintColor() const { return m_currentTint; }
+    void setCurrentPageIndicatorTintColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_pages = 0;
+    int m_current = 0;
+    QColor m_tint{200, 200, 204};
+    QColor m_currentTint{70, 70, 77};
+};

@@ -1,0 +1,281 @@
+#include "app/views/tour/TourViewController.h"
+
+#include "app/tools/Tools.h"
+#include "app/views/PageControl.h"
+#include "app/views/tour/CarouselView.h"
+#include "app/views/tour/TourCarouselView.h"
+#include "app/views/tour/TourViewControllerDelegate.h"
+#include "common/KDEventLog.h"
+#include "common/KDLocalization.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+const QString TourViewController::kStoryboardName = QStringLiteral("MainStoryboard");
+const QString TourViewController::kStoryboardIdentifier = QStringLiteral("TourViewController");
+const QString TourViewController::kOpenedEvent = QStringLiteral("Settings.Tour.Opened");
+const QString TourViewController::kMeasureImageName = QStringLiteral("tour_measure");
+const QString TourViewController::kHistoryImageName = QStringLiteral("tour_history");
+const QString TourViewController::kRestingImageName = QStringLiteral("tour_restinghr");
+
+namespace {
+constexpr int kCloseButtonSize = 44;
+constexpr int kTitleHeight = 50;
+constexpr int kPageControlHeight = 18;
+constexpr int kDescriptionHeight = 150;
+constexpr int kHorizontalMargin = 24;
+
+QString localized(const QString &key, const QString &comment)
+{
+    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
+}
+
+QString localized(const QString &text)
+{
+    return localized(text, text);
+}
+
+// The close cross, drawn at the device's scale.
+QPixmap closeImage(double scale)
+{
+    const int size = 20;
+    QPixmap pixmap(int(size * scale), int(size * scale));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(70, 70, 77), 2.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(4, 4), QPointF(size - 4, size - 4));
+    painter.drawLine(QPointF(size - 4, 4), QPointF(4, size - 4));
+    return pixmap;
+}
+}
+
+TourViewController::TourViewController(QObject *parent) : ViewController(parent)
+{
+}
+
+TourViewController::~TourViewController()
+{
+    if (m_dataCarousel) {
+        m_dataCarousel->setDataSource(nullptr);
+        m_dataCarousel->setDelegate(nullptr);
+    }
+}
+
+TourViewControllerDelegate *TourViewController::delegate() const
+{
+    if (m_delegateIsObject && !m_delegateObject)
+        return nullptr;
+    return m_delegate;
+}
+
+void TourViewController::setDelegate(TourViewControllerDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject *>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+void TourViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    m_dataSource.clear();
+    setupViews();
+    applyStyle();
+
+    // Carousel: pages on a cylinder, no bounce, no touch scrolling (only the swipes move it).
+    m_dataCarousel->setDataSource(this);
+    m_dataCarousel->setDelegate(this);
+    m_carouselLeftSwipeRecognizer = new SwipeGestureRecognizer(
+        view(), SwipeGestureRecognizer::Direction::Left, [this](SwipeGestureRecognizer &r) { handleCarouselSwipeFrom(r); });
+    m_carouselRightSwipeRecognizer = new SwipeGestureRecognizer(
+        view(), SwipeGestureRecognizer::Direction::Right, [this](SwipeGestureRecognizer &r) { handleCarouselSwipeFrom(r); });
+
+    if (!Tools::isIphone5()) {
+        m_headlineTop -= 20;
+        m_carouselTop -= 50;
+    }
+    fillDataSource();
+    reloadCarousel();
+    layoutViews();
+}
+
+void TourViewController::setupViews()
+{
+    View *root = view();
+    m_titleLabel = new Label(root);
+    m_dataCarousel = new CarouselView(root);
+    m_pageControl = new PageControl(root);
+    m_descriptionLabel = new Label(root);
+    m_closeButton = new Button(root, Button::Custom);
+    for (QWidget *child : std::initializer_list<QWidget *>{m_titleLabel, m_dataCarousel, m_pageControl,
+                                                           m_descriptionLabel, m_closeButton})
+        root->addSubview(child);
+    m_closeButton->addAction([this] { closeButtonPressed(); });
+}
+
+void TourViewController::applyStyle()
+{
+    view()->setBackgroundColor(Qt::white);
+    m_titleLabel->setFont(Font::boldSystemFont(19));
+    m_titleLabel->setTextColor(QColor(70, 70, 77));
+    m_titleLabel->setTextAlignment(Qt::AlignHCenter);
+    m_titleLabel->setNumberOfLines(0);
+    m_descriptionLabel->setFont(Font::systemFont(14));
+    m_descriptionLabel->setTextColor(QColor(110, 110, 118));
+    m_descriptionLabel->setTextAlignment(Qt::AlignHCenter);
+    m_descriptionLabel->setNumberOfLines(0);
+    m_dataCarousel->setBackgroundColor(Qt::transparent);
+    m_pageControl->setBackgroundColor(Qt::transparent);
+    m_closeButton->setImage(Image(closeImage(2.0)));
+}
+
+void TourViewController::fillDataSource()
+{
+    const QString measureText = Tools::deviceHasFlash()
+        ? localized(QStringLiteral("Lightly place your index finger on the camera lens and flash on the back of your phone. "
+                                   "Make sure the lens and flash are fully covered. Hold until the measurement is complete."))
+        : localized(QStringLiteral("Lightly place your index finger on the camera lens on the back of your phone. "
+                                   "Make sure the lens is fully covered. Hold until the measurement is complete."));
+    TourViewData measure(localized(QStringLiteral("How to Measure"), QStringLiteral("How To Measure - as title")),
+                         Image::named(kMeasureImageName), measureText);
+    if (m_shouldShowFirstPageOnly) {
+        measure.setTitle(localized(QStringLiteral("No Measurement Result: \n Check Position of your Finger"),
+                                   QStringLiteral("No Measurement Result: (new line) Check Position of your Finger")));
+        m_dataSource = {measure};
+        return;
+    }
+    TourViewData history(localized(QStringLiteral("History Info"), QStringLiteral("History Info - as title")),
+                         Image::named(kHistoryImageName),
+                         localized(QStringLiteral("On the history page you will see your past measurements. "
+                                                  "Use the filter to analyze the history of your measurement types.")));
+    TourViewData resting(localized(QStringLiteral("How to Measure Your Resting Heart Rate (HR)"),
+                                   QStringLiteral("How to Measure Your Resting Heart Rate (HR) - as title")),
+                         Image::named(kRestingImageName),
+                         localized(QStringLiteral("Measure your resting HR in the morning 2 minutes after waking up. "
+                                                  "Activate the notification setting for a reminder. If you are doing "
+                                                  "endurance sports, your resting heart rate will decrease over time.")));
+    m_dataSource = {measure, history, resting};
+}
+
+void TourViewController::reloadCarousel()
+{
+    if (!m_dataCarousel)
+        return;
+    m_dataCarousel->reloadData();
+    m_pageControl->setNumberOfPages(int(m_dataSource.size()));
+    m_pageControl->setHidden(m_shouldShowFirstPageOnly);
+    // The labels show the page in front from the start (and after every scroll).
+    showCurrentPage();
+}
+
+void TourViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    KDEventLog::sharedLog().logEvent(kOpenedEvent);
+}
+
+void TourViewController::viewDidLayoutSubviews()
+{
+    layoutViews();
+}
+
+void TourViewController::layoutViews()
+{
+    if (!m_dataCarousel)
+        return;
+    const int w = view()->width();
+    m_closeButton->setFrame(QRect(w - kCloseButtonSize - 6, 20, kCloseButtonSize, kCloseButtonSize));
+    m_titleLabel->setFrame(QRect(kHorizontalMargin, m_headlineTop, w - 2 * kHorizontalMargin, kTitleHeight));
+    m_dataCarousel->setFrame(QRect(0, m_carouselTop, w, TourCarouselView::kHeight));
+    const int below = m_carouselTop + TourCarouselView::kHeight + 8;
+    m_pageControl->setFrame(QRect(0, below, w, kPageControlHeight));
+    m_descriptionLabel->setFrame(QRect(kHorizontalMargin, below + kPageControlHeight + 8, w - 2 * kHorizontalMargin,
+                                       kDescriptionHeight));
+}
+
+void TourViewController::closeButtonPressed()
+{
+    if (TourViewControllerDelegate *d = delegate())
+        d->tourCloseButtonPressed(*this);
+}
+
+void TourViewController::handleCarouselSwipeFrom(SwipeGestureRecognizer &recognizer)
+{
+    handleCarouselSwipe(recognizer.direction());
+}
+
+void TourViewController::handleCarouselSwipe(SwipeGestureRecognizer::Direction direction)
+{
+    if (!m_dataCarousel)
+        return;
+    const int current = m_dataCarousel->currentItemIndex();
+    const int target = direction == SwipeGestureRecognizer::Direction::Left ? current + 1 : current - 1;
+    m_dataCarousel->scrollToItemAtIndex(target, true);
+}
+
+int TourViewController::numberOfItemsInCarousel(CarouselView &carousel)
+{
+    Q_UNUSED(carousel)
+    return int(m_dataSource.size());
+}
+
+View *TourViewController::carouselViewForItemAtIndex(CarouselView &carousel, int index, View *reusingView)
+{
+    Q_UNUSED(carousel)
+    Q_UNUSED(reusingView)
+    auto *item = new TourCarouselView(QRect(0, 0, TourCarouselView::kWidth, TourCarouselView::kHeight));
+    item->setBackgroundColor(Qt::transparent);
+    if (index >= 0 && index < m_dataSource.size())
+        item->tourImageView()->setImage(m_dataSource[index].image());
+    return item;
+}
+
+QVector3D TourViewController::carouselItemTransformForOffset(CarouselView &carousel, double offset, const QVector3D &base)
+{
+    Q_UNUSED(carousel)
+    const int n = int(m_dataSource.size());
+    if (n <= 0)
+        return base;
+    const double halfWidth = TourCarouselView::kWidth / 2.0;
+    const double tangent = std::tan(M_PI / n);
+    const double radius = std::max(halfWidth, std::isfinite(halfWidth / tangent) ? halfWidth / tangent : halfWidth);
+    const double angle = 2.0 * M_PI * offset / n;
+    return base + QVector3D(float(radius * std::sin(angle)), 0.0f, float(radius * std::cos(angle) - radius));
+}
+
+double TourViewController::carouselValueForOption(CarouselView &carousel, Option option, double value)
+{
+    Q_UNUSED(carousel)
+    switch (option) {
+    case Option::FadeMin:
+    case Option::FadeMax:
+        return 0.0;
+    default:
+        return value;
+    }
+}
+
+void TourViewController::carouselDidEndScrollingAnimation(CarouselView &carousel)
+{
+    Q_UNUSED(carousel)
+    showCurrentPage();
+}
+
+void TourViewController::showCurrentPage()
+{
+    const int index = m_dataCarousel ? m_dataCarousel->currentItemIndex() : -1;
+    if (index < 0 || index >= m_dataSource.size())
+        return;
+    m_titleLabel->setText(m_dataSource[index].title());
+    m_descriptionLabel->setText(m_dataSource[index].descriptionText());
+    m_pageControl->setCurrentPage(index);
+}

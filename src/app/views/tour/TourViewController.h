@@ -1,0 +1,98 @@
+#pragma once
+// The tour: three illustrated pages that explain measuring, the history and the resting heart rate,
+// on a carousel that turns like a cylinder (moved only by left and right swipes), with the page's
+// title above, its text below and one dot per page. With `shouldShowFirstPageOnly` it shows only the
+// measuring page, retitled as the help after a failed measurement, without dots. The close button
+// tells the delegate, which dismisses the tour.
+//
+// Main thread only. The screen owns its views and pages; the delegate is not owned (it is dropped
+// when it is a QObject that goes away).
+#include "app/views/PageControl.h"
+#include "app/views/SwipeGestureRecognizer.h"
+#include "app/views/tour/CarouselDataSource.h"
+#include "app/views/tour/CarouselDelegate.h"
+#include "app/views/tour/CarouselView.h"
+#include "app/views/tour/TourViewData.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+
+class TourViewControllerDelegate;
+
+class TourViewController : public ViewController, public CarouselDataSource, public CarouselDelegate {
+    Q_OBJECT
+public:
+    static const QString kStoryboardName;          // "MainStoryboard"
+    static const QString kStoryboardIdentifier;    // "TourViewController"
+    static const QString kOpenedEvent;             // "Settings.Tour.Opened"
+    static const QString kMeasureImageName;        // "tour_measure"
+    static const QString kHistoryImageName;        // "tour_history"
+    static const QString kRestingImageName;        // "tour_restinghr"
+    static constexpr int kTallScreenHeight = 568;
+
+    explicit TourViewController(QObject *parent = nullptr);
+    ~TourViewController() override;
+
+    bool shouldShowFirstPageOnly() const { return m_shouldShowFirstPageOnly; }
+    // Set before the view loads.
+    void setShouldShowFirstPageOnly(bool firstPageOnly) { m_shouldShowFirstPageOnly = firstPageOnly; }
+    TourViewControllerDelegate *delegate() const;
+    void setDelegate(TourViewControllerDelegate *delegate);
+
+    QList<TourViewData> dataSource() const { return m_dataSource; }
+
+    // ---- Actions ----
+    void closeButtonPressed();
+    void handleCarouselSwipeFrom(SwipeGestureRecognizer &recognizer);
+    void handleCarouselSwipe(SwipeGestureRecognizer::Direction direction);
+    void reloadCarousel();
+
+    // ---- Views ----
+    CarouselView *dataCarousel() const { return m_dataCarousel; }
+    Label *titleLabel() const { return m_titleLabel; }
+    Label *descriptionLabel() const { return m_descriptionLabel; }
+    PageControl *pageControl() const { return m_pageControl; }
+    Button *closeButton() const { return m_closeButton; }
+    SwipeGestureRecognizer *carouselLeftSwipeRecognizer() const { return m_carouselLeftSwipeRecognizer; }
+    SwipeGestureRecognizer *carouselRightSwipeRecognizer() const { return m_carouselRightSwipeRecognizer; }
+    int headlineLabelTopConstraint() const { return m_headlineTop; }
+    int carouselTopConstraint() const { return m_carouselTop; }
+
+    // ---- Carousel ----
+    int numberOfItemsInCarousel(CarouselView &carousel) override;
+    View *carouselViewForItemAtIndex(CarouselView &carousel, int index, View *reusingView) override;
+    QVector3D carouselItemTransformForOffset(CarouselView &carousel, double offset, const QVector3D &base) override;
+    double carouselValueForOption(CarouselView &carousel, Option option, double value) override;
+    void carouselDidEndScrollingAnimation(CarouselView &carousel) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void setupViews();
+    void applyStyle();
+    void fillDataSource();
+    void showCurrentPage();
+    void layoutViews();
+
+    QList<TourViewData> m_dataSource;
+    bool m_shouldShowFirstPageOnly = false;
+    TourViewControllerDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+    int m_headlineTop = 56;
+    int m_carouselTop = 150;
+
+    QPointer<CarouselView> m_dataCarousel;
+    QPointer<Label> m_titleLabel;
+    QPointer<Label> m_descriptionLabel;
+    QPointer<PageControl> m_pageControl;
+    QPointer<Button> m_closeButton;
+    QPointer<SwipeGestureRecognizer> m_carouselLeftSwipeRecognizer;
+    QPointer<SwipeGestureRecognizer> m_carouselRightSwipeRecognizer;
+};

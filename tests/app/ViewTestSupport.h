@@ -1,0 +1,110 @@
+#pragma once
+// Shared pieces of the application's view tests: a fake clock that steps the Animator, an event
+// recorder, a fake URL opener and the PNG writer for people to look at (KD_SCREENSHOT_DIR).
+#include "common/KDEventLog.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/FakeUrlOpener.h"
+#include "platform/ui/UrlOpener.h"
+#include "support/FakeClock.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+
+// Moves the Animator on a fake clock: every advance applies the new time and runs the completions
+// it queued (which may start the next animation at that time).
+class AnimationClock {
+public:
+    AnimationClock() : m_scope(m_clock) { Animator::shared().setDurationScale(1.0); }
+
+    void advance(qint64 milliseconds)
+    {
+        m_clock.advance(milliseconds);
+        Animator::shared().update();
+        drainMainQueue();
+    }
+    // Advances in steps of `stepMs` until `milliseconds` have passed.
+    void run(qint64 milliseconds, qint64 stepMs = 16)
+    {
+        for (qint64 done = 0; done < milliseconds; done += stepMs)
+            advance(std::min(stepMs, milliseconds - done));
+    }
+    // Advances in steps until `condition` holds or `limitMs` have passed; answers the condition.
+    bool runUntil(const std::function<bool()> &condition, qint64 limitMs, qint64 stepMs = 16)
+    {
+        for (qint64 done = 0; done < limitMs && !condition(); done += stepMs)
+            advance(stepMs);
+        return condition();
+    }
+    qint64 now() const { return m_clock.monotonicMilliseconds(); }
+
+private:
+    FakeClock m_clock;
+    ScopedClock m_scope;
+};
+
+// Records every event of the shared event log (registered once for the process).
+class RecordedEvents : public KDEventLogger {
+public:
+    static RecordedEvents &shared()
+    {
+        static std::shared_ptr<RecordedEvents> recorder = [] {
+            auto r = std::make_shared<RecordedEvents>();
+            KDEventLog::sharedLog().addLogger(r);
+            return r;
+        }();
+        return *recorder;
+    }
+    void logEvent(const QString &eventName) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events << eventName;
+    }
+    void logEventWithParameters(const QString &eventName, const QVariantMap &) override { logEvent(eventName); }
+    QStringList events() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_events;
+};
+
+// Installs a FakeUrlOpener for its scope.
+class ScopedURLOpener {
+public:
+    ScopedURLOpener() : opener(std::make_shared<FakeUrlOpener>()), m_previous(UrlOpener::setShared(opener)) {}
+    ~ScopedURLOpener() { UrlOpener::setShared(m_previous); }
+    std::shared_ptr<FakeUrlOpener> opener;
+
+private:
+    std::shared_ptr<UrlOpener> m_previous;
+};
+
+// The widget drawn at the phone's scale of 2 on a white ground; written to $KD_SCREENSHOT_DIR/<name>.png
+// when that variable names a folder.
+inline QImage screenshot(QWidget &widget, const QString &name)
+{
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::white);
+    widget.render(&image);
+    const QString folder = qEnvironmentVariable("KD_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    return image;
+}
