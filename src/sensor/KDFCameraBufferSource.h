@@ -23,4 +23,9 @@ public:
     virtual void stopCameraBufferUpdates() = 0;
     // true locks exposure and focus where they are; false returns both to continuous automatic.
     virtual void lockExposureAndFocus(bool lock) = 0;
+    // Back-pressure for recorded sources (a video file, a replayed trace): before handing over the
+    // next frame they wait until `gate` answers true, so a consumer slower than the recording loses
+    // no frame. Live cameras never wait. The gate is called on a thread of the source, never after
+    // the source is destroyed; null opens it. A source without recorded input may ignore it.
+    virtual void setFrameDeliveryGate(std::function<bool()> gate) { (void)gate; }
 };

@@ -8,6 +8,13 @@
 
 #include <utility>
 
+namespace {
+// A recorded source (a file or a replay running faster than real time) hands over its next frame
+// only while fewer frames than this wait for the decoder: well below the decoder's door of 60, with
+// room for the few frames already on their way through the capture queue, so none is dropped there.
+constexpr int kDeliveryGateWaitingFrames = KDFHeartRateDecoder::kMaxWaitingFrames / 2;
+}
+
 const QString KDFHeartrateCameraSensorListenerDidUpdateHeartrateSignal =
     QStringLiteral("KDFHeartrateCameraSensorListenerDidUpdateHeartrateSignal");
 const QString KDFHeartrateCameraSensorListenerDidDetectHeartBeat =
@@ -30,6 +37,10 @@ KDFHeartrateCameraSensorListener::KDFHeartrateCameraSensorListener(std::unique_p
       m_alive(std::make_shared<KDFHeartrateCameraSensorListener *>(this))
 {
     m_bpmDecoder->setDelegate(this);
+    // The camera goes before the decoder (see the destructor), so the gate never outlives it.
+    KDFHeartRateDecoder *decoder = m_bpmDecoder.get();
+    m_cameraManager->setFrameDeliveryGate(
+        [decoder] { return decoder->operationQueue().operationCount() < kDeliveryGateWaitingFrames; });
 }
 
 KDFHeartrateCameraSensorListener::~KDFHeartrateCameraSensorListener()

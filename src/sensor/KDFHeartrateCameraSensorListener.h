@@ -5,6 +5,8 @@
 // notification centre, from a call queued on the main queue, with the listener as sender and the
 // value as the notification's object (no user info). It also steers the camera: exposure and focus
 // lock on every beat and return to continuous automatic when the finger moves, at start and at stop.
+// A recorded camera source is held back while the decoder's queue fills (the camera's delivery gate),
+// so a replay faster than real time loses no frame at the decoder's door.
 //
 // Threads: create, start, stop and destroy it on the main thread (a failure stops it from the capture
 // queue, a finish from the main queue). Observers run on the main thread, in the order the reports

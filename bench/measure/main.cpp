@@ -1,0 +1,173 @@
+// pulsory-measure [--realtime] [--json] [--data DIR] FILE
+//
+// Measures a recording as the application measures a fingertip on the camera and saves the
+// measurement in the store of a data folder: --data DIR, else $KD_DATA_DIR, else a temporary folder
+// that is removed at exit (the user's data is only touched when asked). FILE is a colour trace (a CSV
+// file with the header "time,R,G,B", time in milliseconds) or a video file. The replay runs as fast
+// as the pipeline allows, or at the recording's pace with --realtime.
+//
+// Prints the finger, the progress and the rate as they come, then the result; with --json only one
+// JSON object: finished, bpm (null unless finished), seconds_to_result (recording time from the first
+// frame to the result), frames (frames up to the result) and frames_per_second (throughput).
+// Exit status: 0 finished, 1 failed (time-out, recording ended without a result, or not saved),
+// 2 bad arguments or unreadable file.
+#include "database/store/KDPersistentStore.h"
+#include "measure/MeasurementReplay.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void printLine(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void printError(const QString &line)
+{
+    std::fputs(qPrintable(QStringLiteral("pulsory-measure: ") + line + QLatin1Char('\n')), stderr);
+}
+
+int usage()
+{
+    printError(QStringLiteral("usage: pulsory-measure [--realtime] [--json] [--data DIR] FILE"));
+    return 2;
+}
+
+double rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pulsory-measure"));
+
+    bool realtime = false;
+    bool json = false;
+    QString dataDirectory;
+    QString file;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--realtime")) {
+            realtime = true;
+        } else if (argument == QLatin1String("--json")) {
+            json = true;
+        } else if (argument == QLatin1String("--data")) {
+            if (++i >= arguments.size())
+                return usage();
+            dataDirectory = arguments[i];
+        } else if (argument.startsWith(QLatin1String("--")) || !file.isEmpty()) {
+            return usage();
+        } else {
+            file = argument;
+        }
+    }
+    if (file.isEmpty())
+        return usage();
+    if (!QFileInfo(file).isFile()) {
+        printError(QStringLiteral("%1: no such file").arg(file));
+        return 2;
+    }
+
+    // The data folder: asked for, or a temporary one.
+    std::unique_ptr<QTemporaryDir> temporary;
+    if (dataDirectory.isEmpty())
+        dataDirectory = qEnvironmentVariable("KD_DATA_DIR");
+    if (dataDirectory.isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        if (!temporary->isValid()) {
+            printError(QStringLiteral("cannot make a temporary data folder"));
+            return 2;
+        }
+        dataDirectory = temporary->path();
+    }
+    if (!QDir().mkpath(dataDirectory)) {
+        printError(QStringLiteral("cannot make the data folder %1").arg(dataDirectory));
+        return 2;
+    }
+    Paths::setRoot(dataDirectory);
+    KDDatabaseError storeError;
+    std::shared_ptr<KDPersistentStore> store =
+        KDPersistentStore::open(QDir(dataDirectory).filePath(KDPersistentStore::kStoreFileName), &storeError);
+    if (!store) {
+        printError(QStringLiteral("cannot open the store: %1").arg(storeError.message()));
+        return 2;
+    }
+
+    MeasurementReplay::Options options;
+    options.file = file;
+    options.realtime = realtime;
+    options.store = store;
+    if (!json)
+        options.report = printLine;
+
+    if (!json)
+        printLine(QStringLiteral("measuring %1 %2").arg(QFileInfo(file).fileName(),
+                                                        realtime ? QStringLiteral("at the recording's pace")
+                                                                 : QStringLiteral("as fast as possible")));
+    const MeasurementReplay::Result result = MeasurementReplay::run(options);
+    store.reset();
+
+    if (result.outcome == MeasurementReplay::Outcome::Unreadable) {
+        printError(result.error);
+        return 2;
+    }
+    const bool saved = result.finished() && result.error.isEmpty();
+    if (json) {
+        QJsonObject object;
+        object.insert(QStringLiteral("finished"), result.finished());
+        object.insert(QStringLiteral("bpm"), result.finished() ? QJsonValue(result.bpm) : QJsonValue());
+        object.insert(QStringLiteral("seconds_to_result"), rounded(result.secondsToResult, 3));
+        object.insert(QStringLiteral("frames"), result.frames);
+        object.insert(QStringLiteral("frames_per_second"), rounded(result.framesPerSecond, 1));
+        printLine(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    } else {
+        const QString figures = QStringLiteral("%1 frames, %2 frames/s")
+                                    .arg(result.frames)
+                                    .arg(result.framesPerSecond, 0, 'f', 0);
+        switch (result.outcome) {
+        case MeasurementReplay::Outcome::Finished:
+            printLine(QStringLiteral("finished: %1 bpm after %2 s of recording (%3)")
+                          .arg(result.bpm)
+                          .arg(result.secondsToResult, 0, 'f', 2)
+                          .arg(figures));
+            if (saved)
+                printLine(QStringLiteral("saved in %1%2")
+                              .arg(QDir(dataDirectory).filePath(KDPersistentStore::kStoreFileName),
+                                   temporary ? QStringLiteral(" (a temporary folder, removed now)") : QString()));
+            break;
+        case MeasurementReplay::Outcome::TimedOut:
+            printLine(QStringLiteral("failed: no result 30 s after the finger was placed (%1 s of recording, %2)")
+                          .arg(result.secondsToResult, 0, 'f', 2)
+                          .arg(figures));
+            break;
+        case MeasurementReplay::Outcome::EndedWithoutResult:
+            printLine(QStringLiteral("failed: the recording ended without a result (%1 s of recording, %2)")
+                          .arg(result.secondsToResult, 0, 'f', 2)
+                          .arg(figures));
+            break;
+        case MeasurementReplay::Outcome::Unreadable:
+            break;
+        }
+    }
+    if (result.finished() && !saved)
+        printError(result.error);
+    return saved ? 0 : 1;
+}
