@@ -71,13 +71,15 @@ TEST(BundleImages, EveryNamedImageIsRenderedFromItsDrawingAtBothScales)
         for (int scale : {1, 2}) {
             const QString file = images.filePath(base + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png")));
             const QImage rendered = render(drawing, scale);
-            if (write)
+            if (write) {
                 ASSERT_TRUE(rendered.save(file)) << file.toStdString();
+            }
             const QImage stored(file);
             ASSERT_FALSE(stored.isNull()) << file.toStdString();
             EXPECT_EQ(stored.size(), rendered.size()) << file.toStdString();
-            if (stored.size() == rendered.size())
+            if (stored.size() == rendered.size()) {
                 EXPECT_LT(meanDifference(stored, rendered), 1.0) << file.toStdString() << ": out of date with its drawing";
+            }
         }
         // The bundle finds both and marks the 2x one.
         EXPECT_EQ(Bundle::main().image(name, 1.0).size(), drawing.defaultSize()) << base.toStdString();

@@ -105,6 +105,7 @@ TEST_F(CrosspromoViewControllerTest, TextsImagesAndTheCloseButton)
         EXPECT_EQ(background.capInsets(), QMarginsF(5, 5, 5, 5));
     }
     EXPECT_FALSE(screen->closeButton()->isHidden());
+    screenshot(*screen->view(), QStringLiteral("crosspromo"));
     EXPECT_TRUE(makeScreen(false, true)->closeButton()->isHidden());
 
     Presenter presenter;

@@ -79,6 +79,10 @@ TEST_F(HeartRateGraphViewControllerTest, BubblePositionsOnTheZoneBar)
         EXPECT_EQ(scale.width(), 288);
         EXPECT_NEAR(pointerCentre(), scale.left() + c.factor * 288.0, 1.0) << c.rate;
     }
+    graph.updateGraph(1, 72, {});
+    graph.updateHeartRateValueString(72);
+    clock.run(1500, 50);
+    screenshot(*graph.view(), QStringLiteral("result_zone_bar"));
 }
 
 TEST_F(HeartRateGraphViewControllerTest, PersonalRangeOfTwoRestingMeasurements)
@@ -98,6 +102,7 @@ TEST_F(HeartRateGraphViewControllerTest, PersonalRangeOfTwoRestingMeasurements)
     EXPECT_NEAR(graph.arrowLeftConstant(), 8.0 + 0.55 * 32.0, 1e-3);
     clock.run(1500, 50);
     EXPECT_NEAR(pointerCentre(), graph.graphImageView()->frame().left() + 0.55 * 288.0, 1.0);
+    screenshot(*graph.view(), QStringLiteral("result_personal_range"));
 
     // The highest at exactly 80 widens the range to 90; type 0 spans every measurement.
     graph.updateGraph(0, 80, {62, 80, 75});

@@ -106,6 +106,10 @@ TEST_F(TourViewControllerTest, SwipesTurnThePagesWithinTheirBounds)
         EXPECT_EQ(tour->titleLabel()->text(), tour->dataSource()[step.page].title());
         EXPECT_EQ(tour->descriptionLabel()->text(), tour->dataSource()[step.page].descriptionText());
     }
+    screenshot(*tour->view(), QStringLiteral("tour_page_2"));
+    tour->handleCarouselSwipe(SwipeGestureRecognizer::Direction::Left);
+    clock.run(200, 20);
+    screenshot(*tour->view(), QStringLiteral("tour_turning"));
 }
 
 TEST_F(TourViewControllerTest, MouseSwipeOnTheScreenTurnsThePage)
@@ -161,6 +165,7 @@ TEST_F(TourViewControllerTest, FirstPageOnlyAfterAFailedMeasurement)
     EXPECT_TRUE(tour->pageControl()->isHidden());
     EXPECT_EQ(tour->titleLabel()->text(), "No Measurement Result: \n Check Position of your Finger");
     EXPECT_EQ(tour->descriptionLabel()->text(), kMeasureWithoutFlash);
+    screenshot(*tour->view(), QStringLiteral("tour_failed_measurement"));
     tour->handleCarouselSwipe(SwipeGestureRecognizer::Direction::Left);
     clock.run(400, 20);
     EXPECT_EQ(tour->dataCarousel()->currentItemIndex(), 0);

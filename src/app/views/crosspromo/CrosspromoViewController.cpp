@@ -229,7 +229,9 @@ void CrosspromoViewController::applyStyle()
     }
     for (const QList<Row> *rows : {&m_topRows, &m_bottomRows}) {
         for (const Row &row : *rows) {
-            row.name->setFont(Font::boldSystemFont(13));
+            row.name->setFont(Font::boldSystemFont(12));
+            row.name->setAdjustsFontSizeToFitWidth(true);
+            row.name->setMinimumFontSize(9);
             row.name->setTextColor(QColor(70, 70, 77));
             row.icon->setContentMode(ImageView::ScaleAspectFit);
             row.button->setFont(Font::boldSystemFont(13));
@@ -273,8 +275,10 @@ void CrosspromoViewController::layoutViews()
     y += kTitleHeight + 10;
     for (const Row &row : std::as_const(m_topRows)) {
         row.icon->setFrame(QRect(kMargin, y, kIconSize, kIconSize));
-        row.name->setFrame(QRect(kMargin + kIconSize + 12, y, w - 3 * kMargin - kIconSize - 12 - kButtonWidth, kIconSize));
-        row.button->setFrame(QRect(w - kMargin - kButtonWidth, y + (kIconSize - kButtonHeight) / 2, kButtonWidth, kButtonHeight));
+        const int nameLeft = kMargin + kIconSize + 12;
+        const int buttonLeft = w - kMargin - kButtonWidth;
+        row.name->setFrame(QRect(nameLeft, y, buttonLeft - nameLeft - 4, kIconSize));
+        row.button->setFrame(QRect(buttonLeft, y + (kIconSize - kButtonHeight) / 2, kButtonWidth, kButtonHeight));
         y += kIconSize + 10;
     }
     y += 8;

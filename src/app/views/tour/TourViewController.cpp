@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 const QString TourViewController::kStoryboardName = QStringLiteral("MainStoryboard");
@@ -27,7 +28,7 @@ const QString TourViewController::kRestingImageName = QStringLiteral("tour_resti
 
 namespace {
 constexpr int kCloseButtonSize = 44;
-constexpr int kTitleHeight = 50;
+constexpr int kTitleHeight = 72;  // three lines of the title font
 constexpr int kPageControlHeight = 18;
 constexpr int kDescriptionHeight = 150;
 constexpr int kHorizontalMargin = 24;
@@ -125,7 +126,7 @@ void TourViewController::setupViews()
 void TourViewController::applyStyle()
 {
     view()->setBackgroundColor(Qt::white);
-    m_titleLabel->setFont(Font::boldSystemFont(19));
+    m_titleLabel->setFont(Font::boldSystemFont(18));
     m_titleLabel->setTextColor(QColor(70, 70, 77));
     m_titleLabel->setTextAlignment(Qt::AlignHCenter);
     m_titleLabel->setNumberOfLines(0);
@@ -198,8 +199,10 @@ void TourViewController::layoutViews()
     m_dataCarousel->setFrame(QRect(0, m_carouselTop, w, TourCarouselView::kHeight));
     const int below = m_carouselTop + TourCarouselView::kHeight + 8;
     m_pageControl->setFrame(QRect(0, below, w, kPageControlHeight));
-    m_descriptionLabel->setFrame(QRect(kHorizontalMargin, below + kPageControlHeight + 8, w - 2 * kHorizontalMargin,
-                                       kDescriptionHeight));
+    // The text hangs below the dots: its label is as high as the text needs (at most kDescriptionHeight).
+    const int textWidth = w - 2 * kHorizontalMargin;
+    const int textHeight = std::min(kDescriptionHeight, m_descriptionLabel->sizeThatFits(QSize(textWidth, kDescriptionHeight)).height());
+    m_descriptionLabel->setFrame(QRect(kHorizontalMargin, below + kPageControlHeight + 8, textWidth, textHeight));
 }
 
 void TourViewController::closeButtonPressed()
@@ -278,4 +281,5 @@ void TourViewController::showCurrentPage()
     m_titleLabel->setText(m_dataSource[index].title());
     m_descriptionLabel->setText(m_dataSource[index].descriptionText());
     m_pageControl->setCurrentPage(index);
+    layoutViews();
 }

@@ -85,7 +85,7 @@ private:
     TourViewControllerDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsObject = false;
-    int m_headlineTop = 56;
+    int m_headlineTop = 48;
     int m_carouselTop = 150;
 
     QPointer<CarouselView> m_dataCarousel;
