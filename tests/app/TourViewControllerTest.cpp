@@ -11,8 +11,10 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "stylesheet/KDStyleSheet.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -200,4 +202,24 @@ TEST_F(TourViewControllerTest, CloseTellsTheDelegateAndAppearingIsLogged)
     tour->beginAppearanceTransition(true, false);
     tour->endAppearanceTransition();
     EXPECT_EQ(RecordedEvents::shared().events(), QStringList{"Settings.Tour.Opened"});
+}
+
+TEST_F(TourViewControllerTest, TheApplicationsSheetRestylesTheControls)
+{
+    const QString path = environment.dataDirectory() + "/tour.yaml";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$accent: \"0x123456\"\n"
+               "TourViewController.titleLabel:\n"
+               "  textColor: $accent\n"
+               "TourViewController.descriptionLabel:\n"
+               "  textAlignment: 2\n");
+    file.close();
+    const std::shared_ptr<KDStyleSheet> previous = KDStyleSheet::globalStyleSheet();
+    KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(path));
+    auto tour = makeTour(false);
+    KDStyleSheet::setGlobalStyleSheet(previous);
+    EXPECT_EQ(tour->titleLabel()->textColor(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(tour->descriptionLabel()->textAlignment(), int(Qt::AlignRight));
+    EXPECT_EQ(makeTour(false)->titleLabel()->textColor(), QColor(70, 70, 77)); // the code's own look otherwise
 }

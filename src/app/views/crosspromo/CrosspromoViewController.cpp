@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/View.h"
+#include "stylesheet/KDStyleSheet.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -241,6 +242,16 @@ void CrosspromoViewController::applyStyle()
     for (const Row &row : std::as_const(m_bottomRows))
         row.name->setTextAlignment(Qt::AlignHCenter);
     m_closeButton->setImage(Image(closeImage(2.0)));
+    // The application's sheet may restyle the screen ("CrosspromoViewController") and each control
+    // ("CrosspromoViewController.<outlet>"; the download buttons share "...downloadButton").
+    const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
+    const QString name = QStringLiteral("CrosspromoViewController");
+    sheet->styleElementWithStyles(view(), name);
+    sheet->styleElementWithStyles(m_topTitleLabel, name + QStringLiteral(".topTitleLabel"));
+    sheet->styleElementWithStyles(m_bottomTitleLabel, name + QStringLiteral(".bottomTitleLabel"));
+    sheet->styleElementWithStyles(m_closeButton, name + QStringLiteral(".closeButton"));
+    for (Button *button : topButtons() + bottomButtons())
+        sheet->styleElementWithStyles(button, name + QStringLiteral(".downloadButton"));
 }
 
 void CrosspromoViewController::localizeUI()

@@ -13,6 +13,10 @@
 
 class KDLiveGraphView : public View {
     Q_OBJECT
+    Q_PROPERTY(int capacity READ capacity WRITE setCapacity)
+    Q_PROPERTY(float lineWidth READ lineWidth WRITE setLineWidth)
+    Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor)
+
 public:
     static constexpr double kEaseOutInterval = 0.0333; // seconds between glide steps
 

@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "stylesheet/KDStyleSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,20 @@ void HeartRateGraphViewController::applyStyle()
         label->setTextColor(QColor(120, 120, 128));
         label->setTextAlignment(Qt::AlignHCenter);
     }
+    // The application's sheet may restyle the screen ("HeartRateGraphViewController") and each
+    // control ("HeartRateGraphViewController.<outlet>").
+    const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
+    const QString name = QStringLiteral("HeartRateGraphViewController");
+    sheet->styleElementWithStyles(view(), name);
+    const std::pair<QObject *, const char *> outlets[] = {
+        {m_graphImageView, "graphImageView"},   {m_minValueLabel, "minValueLabel"},
+        {m_midValueLabel, "midValueLabel"},     {m_maxValueLabel, "maxValueLabel"},
+        {m_bubbleView, "bubbleView"},           {bubbleValueLabel(), "bubbleValueLabel"},
+        {bubbleValueUnitLabel(), "bubbleValueUnitLabel"}, {bubbleBackgroundLabel(), "bubbleBackgroundLabel"},
+        {bubbleArrowView(), "bubbleArrowView"},
+    };
+    for (const auto &[outlet, outletName] : outlets)
+        sheet->styleElementWithStyles(outlet, name + QLatin1Char('.') + QLatin1String(outletName));
 }
 
 void HeartRateGraphViewController::localizeUI()

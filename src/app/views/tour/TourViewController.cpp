@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "stylesheet/KDStyleSheet.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -137,6 +138,17 @@ void TourViewController::applyStyle()
     m_dataCarousel->setBackgroundColor(Qt::transparent);
     m_pageControl->setBackgroundColor(Qt::transparent);
     m_closeButton->setImage(Image(closeImage(2.0)));
+    // The application's sheet may restyle the screen ("TourViewController") and each control
+    // ("TourViewController.<outlet>").
+    const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
+    const QString name = QStringLiteral("TourViewController");
+    sheet->styleElementWithStyles(view(), name);
+    const std::pair<QObject *, const char *> outlets[] = {
+        {m_titleLabel, "titleLabel"},     {m_descriptionLabel, "descriptionLabel"}, {m_pageControl, "pageControl"},
+        {m_closeButton, "closeButton"},   {m_dataCarousel, "dataCarousel"},
+    };
+    for (const auto &[outlet, outletName] : outlets)
+        sheet->styleElementWithStyles(outlet, name + QLatin1Char('.') + QLatin1String(outletName));
 }
 
 void TourViewController::fillDataSource()

@@ -1,0 +1,22 @@
+#pragma once
+// The application's style sheet: the launch loads the sheet "heartrate" into one of these and makes
+// it the global sheet. The class methods hand out the navigation-bar button images that the global
+// sheet defines as variables, as screen-layer images with their cap insets (a null image when the
+// sheet lacks the variable or its image). Main thread only, like every sheet read.
+#include "platform/ui/Image.h"
+#include "stylesheet/KDDefaultStyleSheet.h"
+
+class HeartrateStyleSheet : public KDDefaultStyleSheet {
+public:
+    static const QString kSheetName; // "heartrate"
+
+    using KDDefaultStyleSheet::KDDefaultStyleSheet;
+
+    static Image navBarButtonImageRed();        // "$navBarButtonImageRed"
+    static Image navBarButtonImageRedPressed(); // "$navBarButtonImageRedPressed"
+    static Image navBarButtonImageBlack();      // "$navBarButtonImageBlack"
+    static Image navBarBackButtonImageBlack();  // "$navBarBackButtonImageBlack"
+
+    // The global sheet's variable `name` as an image; null when there is none.
+    static Image imageForVariableName(const QString &name);
+};

@@ -1,0 +1,32 @@
+#include "app/tools/HeartrateStyleSheet.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+TEST(HeartrateStyleSheetImages, NavigationBarImagesComeFromTheGlobalSheetsVariables)
+{
+    TestEnvironment environment;
+    const QString path = environment.dataDirectory() + "/nav.yaml";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$navBarButtonImageRed: \"(5 5 5 5)download_btn.png\"\n"
+               "$navBarButtonImageBlack: \"download_btn.png\"\n");
+    file.close();
+    const std::shared_ptr<KDStyleSheet> previous = KDStyleSheet::globalStyleSheet();
+    KDStyleSheet::setGlobalStyleSheet(std::make_shared<HeartrateStyleSheet>(path));
+
+    const Image red = HeartrateStyleSheet::navBarButtonImageRed();
+    EXPECT_FALSE(red.isNull());
+    EXPECT_EQ(red.size(), QSizeF(30, 30));
+    EXPECT_EQ(red.capInsets(), QMarginsF(5, 5, 5, 5));
+    const Image black = HeartrateStyleSheet::navBarButtonImageBlack();
+    EXPECT_FALSE(black.isNull());
+    EXPECT_EQ(black.capInsets(), QMarginsF());
+    EXPECT_TRUE(HeartrateStyleSheet::navBarButtonImageRedPressed().isNull()); // not in the sheet
+    EXPECT_TRUE(HeartrateStyleSheet::navBarBackButtonImageBlack().isNull());
+
+    KDStyleSheet::setGlobalStyleSheet(previous);
+}
