@@ -90,6 +90,31 @@ INSTANTIATE_TEST_SUITE_P(Recordings, BundledRecording,
                          testing::Values(Bundled{"subject_02", 81}, Bundled{"subject_17", 63}, Bundled{"subject_18", 65}),
                          [](const testing::TestParamInfo<Bundled> &info) { return std::string(info.param.name); });
 
+TEST(MeasurementReplay, MeasuresAVideoFile)
+{
+    // 25 s of a lit fingertip filmed at 30 frames a second, its luma pulsing at 72 beats a minute:
+    // a small uncompressed YUV4MPEG2 file, full range, Cb 86 and Cr 200.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fingertip.y4m"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("YUV4MPEG2 W64 H48 F30:1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n");
+    for (int i = 0; i < 750; ++i) {
+        const double luma = 70.0 + 3.0 * std::sin(2.0 * std::numbers::pi * 1.2 * i / 30.0);
+        file.write("FRAME\n");
+        file.write(QByteArray(64 * 48, static_cast<char>(std::lround(luma))));
+        file.write(QByteArray(32 * 24, static_cast<char>(86)));
+        file.write(QByteArray(32 * 24, static_cast<char>(200)));
+    }
+    file.close();
+
+    const MeasurementReplay::Result result = MeasurementReplay::run({path, false, nullptr, {}});
+    ASSERT_EQ(result.outcome, MeasurementReplay::Outcome::Finished) << result.error.toStdString();
+    EXPECT_NEAR(result.bpm, 72, 1);
+    EXPECT_GT(result.secondsToResult, 10.0);
+    EXPECT_LT(result.frames, 750);
+}
+
 TEST(MeasurementReplay, FailuresCountInRecordingTime)
 {
     QTemporaryDir dir;
