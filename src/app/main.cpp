@@ -3,12 +3,46 @@
 #include "common/KDEventLog.h"
 
 #include "platform/Bundle.h"
+#include "platform/ConsoleLog.h"
 #include "platform/DeviceProfile.h"
+#include "platform/camera/CaptureDevice.h"
+#include "platform/camera/QtCameraDevice.h"
+#include "platform/camera/ReplayCaptureDevice.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+// The cameras the sensor may use: the machine's webcams, or, without one, the bundled recording
+// played at its own pace and started over when it ends.
+void installCameraProvider()
+{
+    CaptureDevice::setProvider([] {
+        std::vector<std::shared_ptr<CaptureDevice>> devices = QtCameraDevice::availableDevices();
+        if (!devices.empty())
+            return devices;
+        static std::shared_ptr<ReplayCaptureDevice> replay = [] {
+            const QString path = Bundle::main().pathForResource(QStringLiteral("subject_02"), QStringLiteral("csv"),
+                                                                QStringLiteral("recordings"));
+            QString error;
+            auto device = ReplayCaptureDevice::fromFile(path, &error);
+            if (!error.isEmpty())
+                ConsoleLog::log(QStringLiteral("Camera: no webcam, and the bundled recording is unusable: %1").arg(error));
+            else
+                ConsoleLog::log(QStringLiteral("Camera: no webcam; measuring from the bundled recording %1").arg(path));
+            device->setRealtime(true);
+            device->setLoops(true);
+            return device;
+        }();
+        devices.push_back(replay);
+        return devices;
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,6 +52,7 @@ int main(int argc, char **argv)
         Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString());
 
     KDEventLog::sharedLog().addLogger(std::make_shared<KDAnalyticsEventLogger>());
+    installCameraProvider();
 
     QWidget window;
     const QSize screen = DeviceProfile::current().screenSizePoints;

@@ -42,18 +42,23 @@ std::uint8_t clampByte(double v)
     return static_cast<std::uint8_t>(v);
 }
 
-// Writes `count` samples through `at(i)` so that their sum is round(mean * count).
-template <typename At>
-void dither(double mean, std::size_t count, At at)
+// The base byte and how many of `count` samples get one more, so that the samples sum to
+// round(mean * count).
+struct Dither {
+    std::uint8_t base = 0;
+    std::size_t extra = 0;
+};
+
+Dither dither(double mean, std::size_t count)
 {
     mean = std::clamp(std::isfinite(mean) ? mean : 0.0, 0.0, 255.0);
-    const auto base = static_cast<std::uint8_t>(std::floor(mean));
-    const auto total = static_cast<std::uint64_t>(std::llround(mean * static_cast<double>(count)));
-    std::uint64_t extra = total - static_cast<std::uint64_t>(base) * count;
-    if (base == 255)
-        extra = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        at(i) = static_cast<std::uint8_t>(base + (i < extra ? 1 : 0));
+    Dither d;
+    d.base = static_cast<std::uint8_t>(std::floor(mean));
+    if (d.base < 255) {
+        const auto total = static_cast<std::uint64_t>(std::llround(mean * static_cast<double>(count)));
+        d.extra = static_cast<std::size_t>(total - static_cast<std::uint64_t>(d.base) * count);
+    }
+    return d;
 }
 }
 
@@ -65,25 +70,42 @@ YCbCr fromRgb(double r, double g, double b)
 
 void fillUniform(VideoFrame &frame, const YCbCr &mean)
 {
-    const std::uint8_t y = clampByte(std::round(mean.y));
+    if (frame.width <= 0 || frame.height <= 0)
+        return;
+    const std::size_t columns = static_cast<std::size_t>((frame.width + 1) / 2);
+    const std::size_t rows = static_cast<std::size_t>((frame.height + 1) / 2);
+    const Dither y = dither(mean.y, columns * rows);
+    const Dither cb = dither(mean.cb, columns * rows);
     const std::uint8_t cr = clampByte(std::round(mean.cr));
-    std::memset(frame.luma.data(), y, frame.luma.size());
-    for (std::size_t i = 1; i < frame.chroma.size(); i += 2)
-        frame.chroma[i] = cr;
 
-    const std::size_t sampledColumns = static_cast<std::size_t>((frame.width + 1) / 2);
-    const std::size_t sampledRows = static_cast<std::size_t>((frame.height + 1) / 2);
-    const std::size_t samples = sampledColumns * sampledRows;
-    dither(mean.y, samples, [&](std::size_t i) -> std::uint8_t & {
-        const std::size_t row = (i / sampledColumns) * 2;
-        const std::size_t column = (i % sampledColumns) * 2;
-        return frame.luma[row * frame.lumaBytesPerRow + column];
-    });
-    dither(mean.cb, samples, [&](std::size_t i) -> std::uint8_t & {
-        const std::size_t row = i / sampledColumns;
-        const std::size_t column = (i % sampledColumns) * 2;
-        return frame.chroma[row * frame.chromaBytesPerRow + column];
-    });
+    // Luma: every byte the base, then one more on the first `extra` sampled bytes (even rows and
+    // columns, in row order).
+    std::memset(frame.luma.data(), y.base, frame.luma.size());
+    std::size_t left = y.extra;
+    for (std::size_t r = 0; left > 0 && r < rows; ++r) {
+        std::uint8_t *row = frame.luma.data() + 2 * r * frame.lumaBytesPerRow;
+        const std::size_t n = std::min(left, columns);
+        for (std::size_t c = 0; c < n; ++c)
+            row[2 * c] = static_cast<std::uint8_t>(y.base + 1);
+        left -= n;
+    }
+
+    // Chroma: Cb, Cr pairs; one more on the first `extra` Cb bytes.
+    std::uint8_t *first = frame.chroma.data();
+    for (std::size_t c = 0; c < columns; ++c) {
+        first[2 * c] = cb.base;
+        first[2 * c + 1] = cr;
+    }
+    for (std::size_t r = 1; r < rows; ++r)
+        std::memcpy(first + r * frame.chromaBytesPerRow, first, 2 * columns);
+    left = cb.extra;
+    for (std::size_t r = 0; left > 0 && r < rows; ++r) {
+        std::uint8_t *row = first + r * frame.chromaBytesPerRow;
+        const std::size_t n = std::min(left, columns);
+        for (std::size_t c = 0; c < n; ++c)
+            row[2 * c] = static_cast<std::uint8_t>(cb.base + 1);
+        left -= n;
+    }
 }
 
 void fromRgb32(VideoFrame &frame, const std::uint32_t *pixels, int srcWidth, int srcHeight, std::size_t srcWordsPerRow)
