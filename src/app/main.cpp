@@ -4,15 +4,18 @@
 
 #include "platform/Bundle.h"
 #include "platform/ConsoleLog.h"
-#include "platform/DeviceProfile.h"
 #include "platform/camera/CaptureDevice.h"
 #include "platform/camera/QtCameraDevice.h"
 #include "platform/camera/ReplayCaptureDevice.h"
 
+#include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include "stylesheet/KDStyleSheet.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace {
 
@@ -54,11 +57,16 @@ int main(int argc, char **argv)
     KDEventLog::sharedLog().addLogger(std::make_shared<KDAnalyticsEventLogger>());
     installCameraProvider();
 
-    QWidget window;
-    const QSize screen = DeviceProfile::current().screenSizePoints;
-    window.setFixedSize(screen);
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QApplication::applicationDisplayName()), 0, Qt::AlignCenter);
-    window.show();
+    Application::applyDeviceOptions(QApplication::arguments());
+    Application application;
+    Font::registerBundleFonts();
+    KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(QStringLiteral("heartrate")));
+
+    // Until the application's screens take their place, the window shows an empty root screen.
+    Window window;
+    window.setRootViewController(new ViewController());
+    application.watch(&window);
+    window.makeKeyAndVisible();
+    application.didFinishLaunching();
     return app.exec();
 }
