@@ -1,0 +1,6 @@
+#include "network/account/KDServerRequestFacebookLogin.h"
+
+KDServerRequestFacebookLogin::KDServerRequestFacebookLogin(const QString &facebookAccessToken)
+    : KDServerRequestLogin(facebookAccessToken)
+{
+}

@@ -1,0 +1,13 @@
+#include "network/account/KDServerRequestLogout.h"
+
+#include "network/engine/KDNetworkEngine.h"
+
+KDServerRequestLogout::KDServerRequestLogout()
+    : KDServerOperation(QStringLiteral("/auth/logout"), QStringLiteral("POST"), std::nullopt)
+{
+}
+
+void KDServerRequestLogout::requestDidEnd(KDNetworkEngine &engine)
+{
+    engine.clearSessionCookies();
+}

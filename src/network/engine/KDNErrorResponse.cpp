@@ -1,0 +1,17 @@
+#include "network/engine/KDNErrorResponse.h"
+
+const QString KDNetworkErrorDomain = QStringLiteral("net.pulsory.network");
+const QString KDNetworkConnectionErrorDomain = QStringLiteral("net.pulsory.network.connection");
+
+KDNErrorResponse::KDNErrorResponse(int httpStatusCode, std::optional<KDNError> error)
+    : m_httpStatusCode(httpStatusCode)
+    , m_error(std::move(error))
+{
+}
+
+QString KDNErrorResponse::description() const
+{
+    return QStringLiteral("http status code { %1 } | error { %2 }")
+        .arg(m_httpStatusCode)
+        .arg(m_error ? m_error->description() : QStringLiteral("(null)"));
+}

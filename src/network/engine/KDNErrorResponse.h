@@ -1,0 +1,39 @@
+#pragma once
+// What an error block receives: the HTTP status (0 when no reply arrived) and, usually, an error.
+//
+// Errors of HTTP replies have the domain `KDNetworkErrorDomain` and the status as code. When no
+// reply arrived the error is the connection failure (domain `KDNetworkConnectionErrorDomain`, code
+// = the Qt network error). Replies that arrived but could not be used (unreadable, too large, a
+// required member missing) carry the reply's status and a negative code of `KDNetworkErrorDomain`.
+// Immutable once made; safe to pass between threads.
+#include "network/engine/KDNError.h"
+
+#include <QString>
+
+#include <optional>
+
+extern const QString KDNetworkErrorDomain;            // "net.pulsory.network"
+extern const QString KDNetworkConnectionErrorDomain;  // "net.pulsory.network.connection"
+
+// Codes of KDNetworkErrorDomain that are not HTTP statuses.
+enum KDNetworkErrorCode : int {
+    KDNetworkErrorUnreadableReply = -1, // a 2xx body that is no JSON object, or lacks what the call needs
+    KDNetworkErrorReplyTooLarge = -2,   // the reply exceeded the engine's size limit
+    KDNetworkErrorNotConfigured = -3,   // no usable base URL, key, version or secret
+};
+
+class KDNErrorResponse {
+public:
+    KDNErrorResponse(int httpStatusCode, std::optional<KDNError> error);
+    virtual ~KDNErrorResponse() = default;
+
+    int httpStatusCode() const { return m_httpStatusCode; }
+    const std::optional<KDNError> &error() const { return m_error; }
+
+    // "http status code { %d } | error { %@ }".
+    QString description() const;
+
+private:
+    int m_httpStatusCode;
+    std::optional<KDNError> m_error;
+};

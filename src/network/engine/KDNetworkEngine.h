@@ -1,0 +1,173 @@
+#pragma once
+// The process-wide client of the maker's server.
+//
+// Holds the server's base URL and the application's credentials (key, secret, version), the
+// current user's network record for the automatic re-login, and an in-memory session cookie jar
+// (cleared when the user changes to another account or logs out). Requests run one at a time, in
+// the order added, on the engine's operation queue; their blocks run on the callback queue (the
+// main queue unless set). See KDServerOperation for what one run does.
+//
+// Every member may be called from any thread; the user, the configuration and the blocks are
+// guarded by one lock. `defaultEngine()` is made once, configured from the settings, and lives for
+// the whole process; tests make their own engines with `create()`. Operations hold the engine
+// weakly; the engine holds queued operations only through its queue.
+#include "network/account/KDNetworkUser.h"
+#include "network/engine/KDServerOperation.h"
+#include "platform/OperationQueue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class KDNCheckUserCredentialsSuccessResponse;
+class KDNCookieStore;
+class KDNLoadUserSuccessResponse;
+class KDNLoginSuccessResponse;
+class KDNRegisterSuccessResponse;
+class KDNUploadUserAvatarImageSuccessResponse;
+class Settings;
+
+extern const QString KDNUserDataChanged; // "KDNUserDataChanged"; user info {"user": KDNetworkUser}
+
+class KDNetworkEngine : public std::enable_shared_from_this<KDNetworkEngine> {
+public:
+    template <class Response>
+    using Success = std::function<void(const std::shared_ptr<Response> &)>;
+    using ErrorBlock = KDServerOperation::ErrorBlock;
+    using Dispatcher = KDServerOperation::Dispatcher;
+    using UserDataLoadedAfterReloginBlock = KDServerOperation::UserDataLoadedAfterReloginBlock;
+    using UserAuthenticationFailedBlock = KDServerOperation::UserAuthenticationFailedBlock;
+
+    static constexpr int kDefaultRequestTimeoutMilliseconds = 20000;
+    static constexpr qint64 kDefaultMaximumReplyBytes = 32 * 1024 * 1024;
+
+    // Settings keys read by `configureFromSettings`.
+    static const QString kSettingBaseURL;            // "server.baseURL"
+    static const QString kSettingAllowPlainHttp;     // "server.allowPlainHttp" (default false)
+    static const QString kSettingApplicationKey;     // "server.applicationKey" (default: bundle identifier)
+    static const QString kSettingApplicationSecret;  // "server.applicationSecret"
+    static const QString kSettingApplicationVersion; // "server.version" (default: bundle short version)
+
+    static KDNetworkEngine &defaultEngine();
+    static std::shared_ptr<KDNetworkEngine> create();
+    ~KDNetworkEngine();
+    KDNetworkEngine(const KDNetworkEngine &) = delete;
+    KDNetworkEngine &operator=(const KDNetworkEngine &) = delete;
+
+    // --- Configuration ---------------------------------------------------------------------------
+    void configureFromSettings(const Settings &settings);
+    QString serverDomain() const;
+    // Scheme, host, optional port and base path, without a trailing slash (one is removed).
+    void setServerDomain(const QString &serverDomain);
+    bool allowsPlainHttp() const;
+    void setAllowsPlainHttp(bool allow);
+    QString appKey() const;
+    void setAppKey(const QString &appKey);
+    QString appVersion() const;
+    void setAppVersion(const QString &appVersion);
+    bool hasAppSecret() const;
+    // Mixed into "X-Auth-Token"; never sent, logged or answered by a getter.
+    void setAppSecret(const QString &appSecret);
+    int requestTimeoutMilliseconds() const;
+    void setRequestTimeoutMilliseconds(int milliseconds);
+    qint64 maximumReplyBytes() const;
+    void setMaximumReplyBytes(qint64 bytes);
+
+    Dispatcher callbackQueue() const;
+    // Where replies are delivered; an empty dispatcher means the main queue.
+    void setCallbackQueue(Dispatcher callbackQueue);
+    void setUserDataLoadedAfterReloginBlock(UserDataLoadedAfterReloginBlock block);
+    void setUserAuthenticationFailedBlock(UserAuthenticationFailedBlock block);
+
+    // --- The user of the automatic re-login ------------------------------------------------------
+    std::optional<KDNetworkUser> user() const;
+    // Replaces the user; a user of another account (or none) also clears the session cookies and
+    // gives back credentials that a logout dropped.
+    void setUser(std::optional<KDNetworkUser> user);
+    // Forgets the session and stops automatic re-logins until a login call or a user of another
+    // account (what a logout does).
+    void dropCredentials();
+    bool credentialsDropped() const;
+
+    // --- Queue -------------------------------------------------------------------------------------
+    // Takes the engine's callback queue and current blocks into the operation and queues it.
+    void addOperation(const std::shared_ptr<KDServerOperation> &operation);
+    // Clears the blocks of every queued and running operation and cancels them: none calls back
+    // (each reports through its request-dropped block). Later requests run as usual.
+    void cancelAllRequests();
+    // Queued plus running operations.
+    int operationCount() const;
+
+    // --- Account calls -----------------------------------------------------------------------------
+    void loginUser(const KDNetworkUser &user, Success<KDNLoginSuccessResponse> success, ErrorBlock error);
+    void loginUserWithFacebookAccessToken(const KDNetworkUser &user, Success<KDNLoginSuccessResponse> success, ErrorBlock error);
+    void registerUser(const KDNetworkUser &user, Success<KDNRegisterSuccessResponse> success, ErrorBlock error);
+    void checkIfEmailExists(const QString &email, Success<KDNCheckUserCredentialsSuccessResponse> success, ErrorBlock error);
+    void checkIfFacebookUserIdExists(const QString &facebookUserId, Success<KDNCheckUserCredentialsSuccessResponse> success,
+                                     ErrorBlock error);
+    // Drops the credentials at once (no re-login from now on) and the session cookies when the
+    // request has ended.
+    void logoutWithSuccess(Success<KDNSuccessResponse> success, ErrorBlock error);
+    void resetPasswordOfUserWithEmail(const QString &email, Success<KDNSuccessResponse> success, ErrorBlock error);
+    void loadUserWithGlobalId(quint64 globalId, Success<KDNLoadUserSuccessResponse> success, ErrorBlock error);
+    void updateUser(const KDNetworkUser &user, Success<KDNSuccessResponse> success, ErrorBlock error);
+    void uploadUserAvatarImageAsData(const QByteArray &jpegData, quint64 globalUserId,
+                                     Success<KDNUploadUserAvatarImageSuccessResponse> success, ErrorBlock error);
+
+    // --- Used by operations (worker thread) ---------------------------------------------------------
+    std::shared_ptr<KDNCookieStore> cookieStore() const { return m_cookies; }
+    // Sets the engine user's server id after a login; false when there is no user.
+    bool setUserGlobalId(quint64 globalId);
+    // Takes the profile of a loaded user into the engine user when the ids match (names, height,
+    // weight, gender, birthday, avatar URL, and the unit system when the reply had one).
+    void mergeLoadedUser(const KDNetworkUser &loaded);
+    void clearSessionCookies();
+
+    // Wraps a typed success block into an operation's block.
+    template <class Response>
+    static KDServerOperation::SuccessBlock typed(Success<Response> success)
+    {
+        if (!success)
+            return {};
+        return [success = std::move(success)](const std::shared_ptr<KDNSuccessResponse> &response) {
+            success(std::dynamic_pointer_cast<Response>(response));
+        };
+    }
+
+private:
+    friend class KDServerOperation;
+    KDNetworkEngine();
+    QString appSecretForSigning() const;
+    // Cancel-all for every operation but `except` (the one that failed to connect on every try).
+    void cancelAllRequestsExcept(const KDServerOperation *except);
+    template <class Response>
+    void queue(std::shared_ptr<KDServerOperation> operation, Success<Response> success, ErrorBlock error)
+    {
+        operation->setSuccessBlock(typed<Response>(std::move(success)));
+        operation->setErrorBlock(std::move(error));
+        addOperation(operation);
+    }
+
+    mutable std::mutex m_mutex;
+    QString m_serverDomain;
+    bool m_allowsPlainHttp = false;
+    QString m_appKey;
+    QString m_appVersion;
+    QString m_appSecret;
+    int m_requestTimeoutMilliseconds = kDefaultRequestTimeoutMilliseconds;
+    qint64 m_maximumReplyBytes = kDefaultMaximumReplyBytes;
+    Dispatcher m_callbackQueue;
+    UserDataLoadedAfterReloginBlock m_userDataLoadedAfterReloginBlock;
+    UserAuthenticationFailedBlock m_userAuthenticationFailedBlock;
+    std::optional<KDNetworkUser> m_user;
+    bool m_credentialsDropped = false;
+    std::vector<std::weak_ptr<KDServerOperation>> m_operations;
+
+    std::shared_ptr<KDNCookieStore> m_cookies;
+    std::unique_ptr<OperationQueue> m_queue;
+};

@@ -1,0 +1,381 @@
+// The request engine against the test server: order, tries, re-login, failures, cancelling,
+// limits, signing and session cookies.
+#include "network/EngineFixture.h"
+
+#include "network/account/KDNLoadUserSuccessResponse.h"
+#include "platform/NotificationCenter.h"
+
+#include <QNetworkReply>
+
+namespace {
+QStringList paths(const QList<TestServerRequest> &requests)
+{
+    QStringList list;
+    for (const TestServerRequest &request : requests)
+        list << request.path;
+    return list;
+}
+}
+
+TEST_F(EngineFixture, RequestsRunOneAfterAnotherAlsoAfterCancelAll)
+{
+    server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::delayed(150));
+    Outcome first, second;
+    add(first);
+    add(second);
+    ASSERT_TRUE(waitFor(first) && waitFor(second));
+    EXPECT_EQ(first.events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(second.events, QStringList{QStringLiteral("success")});
+    QList<TestServerRequest> seen = server.requestsTo(QStringLiteral("/ping"));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_GE(seen[1].receivedAtMs, seen[0].answeredAtMs);
+
+    // A request held by the server is cancelled; the next two still run one at a time.
+    server.clearRequests();
+    server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::held());
+    Outcome cancelled, third, fourth;
+    add(cancelled);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
+    engine->cancelAllRequests();
+    server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::delayed(150));
+    add(third);
+    add(fourth);
+    ASSERT_TRUE(waitFor(third) && waitFor(fourth));
+    EXPECT_EQ(cancelled.events, QStringList{QStringLiteral("dropped")});
+    EXPECT_EQ(third.events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(fourth.events, QStringList{QStringLiteral("success")});
+    seen = server.requestsTo(QStringLiteral("/ping"));
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_GE(seen[2].receivedAtMs, seen[1].answeredAtMs);
+}
+
+TEST_F(EngineFixture, TwoConnectionFailuresThenAReplyDeliverTheReply)
+{
+    server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::dropped());
+    server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::dropped());
+    Outcome outcome;
+    auto operation = add(outcome);
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_EQ(outcome.events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(outcome.success->httpStatusCode(), 200);
+    EXPECT_EQ(outcome.success->dictionary().value(QStringLiteral("pong")), QVariant(true));
+    EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 3);
+    EXPECT_EQ(operation->currentTryCount(), 3);
+}
+
+TEST_F(EngineFixture, FailureOnEveryTryGivesStatusZeroAndDropsTheQueuedRequests)
+{
+    engine->setServerDomain(QStringLiteral("http://127.0.0.1:%1/webapps/services").arg(TestServer::unusedPort()));
+    Outcome failing, queued;
+    add(failing);
+    add(queued);
+    ASSERT_TRUE(waitFor(failing) && waitFor(queued));
+    ASSERT_EQ(failing.events, QStringList{QStringLiteral("error")});
+    EXPECT_EQ(failing.error->httpStatusCode(), 0);
+    ASSERT_TRUE(failing.error->error().has_value());
+    EXPECT_EQ(failing.error->error()->domain(), KDNetworkConnectionErrorDomain);
+    EXPECT_EQ(failing.error->error()->code(), QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(queued.events, QStringList{QStringLiteral("dropped")});
+
+    // The engine goes on with requests added afterwards.
+    server.configure(*engine);
+    Outcome later;
+    add(later);
+    ASSERT_TRUE(waitFor(later));
+    EXPECT_EQ(later.events, QStringList{QStringLiteral("success")});
+}
+
+TEST_F(EngineFixture, RefusedSessionLeadsToLoginOwnRequestAgainAndUserLoad)
+{
+    for (const TestServer::Refusal refusal : {TestServer::Refusal::Challenge, TestServer::Refusal::Status401}) {
+        SCOPED_TRACE(refusal == TestServer::Refusal::Challenge ? "challenge" : "401");
+        server.clearRequests();
+        server.expireSessions();
+        server.setUnauthenticatedRefusal(refusal);
+        const QString email = refusal == TestServer::Refusal::Challenge ? QStringLiteral("c@example.org") : QStringLiteral("p@example.org");
+        const quint64 id = signIn(email);
+
+        std::vector<std::shared_ptr<KDNLoadUserSuccessResponse>> reloaded;
+        engine->setUserDataLoadedAfterReloginBlock([&](const std::shared_ptr<KDNLoadUserSuccessResponse> &response) {
+            reloaded.push_back(response);
+        });
+        std::vector<Notification> changes;
+        ObserverTokenPtr token = NotificationCenter::defaultCenter().addObserver(
+            KDNUserDataChanged, [&](const Notification &notification) { changes.push_back(notification); });
+
+        // After the login the first try of the request again is dropped, so the request needs
+        // its third counted try: the login must not have used one up.
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/private"), refusal == TestServer::Refusal::Challenge
+                           ? TestServerReply::challenge()
+                           : TestServerReply::json(401, {}));
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/private"), TestServerReply::dropped());
+        Outcome outcome;
+        auto operation = add(outcome, QStringLiteral("/private"));
+        ASSERT_TRUE(waitFor(outcome));
+        ASSERT_EQ(outcome.events, QStringList{QStringLiteral("success")});
+        EXPECT_EQ(outcome.success->dictionary().value(QStringLiteral("user")).toULongLong(), id);
+        ASSERT_TRUE(waitUntil([&] { return !changes.empty(); }));
+
+        EXPECT_EQ(paths(server.requests()),
+                  (QStringList{QStringLiteral("/private"), QStringLiteral("/auth/login"), QStringLiteral("/private"),
+                               QStringLiteral("/private"), QStringLiteral("/users/%1").arg(id)}));
+        EXPECT_EQ(engine->user()->globalId, id);
+        EXPECT_EQ(engine->user()->firstname, QStringLiteral("Ann"));
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].sender, operation.get());
+        const KDNetworkUser changed = changes[0].userInfo.value(QStringLiteral("user")).value<KDNetworkUser>();
+        EXPECT_EQ(changed.globalId, id);
+        EXPECT_EQ(changed.firstname, QStringLiteral("Ann"));
+        EXPECT_FLOAT_EQ(changed.heightInCm, 170.0f);
+        ASSERT_TRUE(waitUntil([&] { return reloaded.size() == 1; }));
+        EXPECT_EQ(reloaded[0]->user().lastname, QStringLiteral("Lee"));
+        // Neither the password nor the secret nor a signature reached the log.
+        const QString log = environment.logLines().join(QLatin1Char('\n'));
+        EXPECT_FALSE(log.contains(QStringLiteral("secret-pw")));
+        EXPECT_FALSE(log.contains(TestServer::kAppSecret));
+        for (const TestServerRequest &request : server.requests())
+            EXPECT_FALSE(log.contains(QString::fromLatin1(request.header("x-auth-token"))));
+        engine->setUserDataLoadedAfterReloginBlock(nullptr);
+    }
+}
+
+TEST_F(EngineFixture, RefusedLoginEndsWithTheLoginsOutcome)
+{
+    struct Case {
+        const char *name;
+        QList<TestServerReply> loginReplies;
+        int expectedStatus;
+        QStringList expectedEvents;
+    };
+    const QList<Case> cases = {
+        {"401 on every try", {TestServerReply::json(401, {}), TestServerReply::json(401, {})}, 0,
+         {QStringLiteral("error")}},
+        {"402", {TestServerReply::json(402, {})}, 402, {QStringLiteral("error"), QStringLiteral("authFailed")}},
+        {"2xx without a user id", {TestServerReply::json(200, {{QStringLiteral("userId"), QStringLiteral("none")}})}, 200,
+         {QStringLiteral("error")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        signIn(QStringLiteral("%1@example.org").arg(QString::fromLatin1(c.name).left(3)));
+        Outcome outcome;
+        engine->setUserAuthenticationFailedBlock([&] { outcome.events << QStringLiteral("authFailed"); });
+        for (const TestServerReply &reply : c.loginReplies)
+            server.enqueue(QStringLiteral("POST"), QStringLiteral("/auth/login"), reply);
+        add(outcome, QStringLiteral("/private"));
+        ASSERT_TRUE(waitFor(outcome));
+        drainMainQueue();
+        EXPECT_EQ(outcome.events, c.expectedEvents);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->httpStatusCode(), c.expectedStatus);
+        EXPECT_EQ(engine->user()->globalId, 0u); // no login took
+        EXPECT_EQ(server.requestCountTo(QStringLiteral("/users/0")), 0);
+        engine->setUserAuthenticationFailedBlock(nullptr);
+    }
+}
+
+TEST_F(EngineFixture, PaymentRequiredRunsTheErrorBlockThenTheAuthenticationFailureBlock)
+{
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "with block" : "without block");
+        Outcome outcome;
+        engine->setUserAuthenticationFailedBlock(installed ? KDNetworkEngine::UserAuthenticationFailedBlock(
+                                                                 [&] { outcome.events << QStringLiteral("authFailed"); })
+                                                           : nullptr);
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::json(402, {}));
+        add(outcome);
+        // Blocks installed after queueing do not reach the request.
+        engine->setUserAuthenticationFailedBlock([&] { outcome.events << QStringLiteral("late"); });
+        ASSERT_TRUE(waitFor(outcome));
+        drainMainQueue();
+        EXPECT_EQ(outcome.events, installed ? (QStringList{QStringLiteral("error"), QStringLiteral("authFailed")})
+                                            : QStringList{QStringLiteral("error")});
+        EXPECT_EQ(outcome.error->httpStatusCode(), 402);
+        ASSERT_TRUE(outcome.error->error().has_value());
+        EXPECT_EQ(outcome.error->error()->domain(), KDNetworkErrorDomain);
+        EXPECT_EQ(outcome.error->error()->code(), 402);
+    }
+}
+
+TEST_F(EngineFixture, CancelledRequestsNeverCallBack)
+{
+    // Cancelled while the send is under way.
+    server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::held());
+    Outcome during;
+    add(during);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
+    engine->cancelAllRequests();
+    Outcome after;
+    add(after);
+    ASSERT_TRUE(waitFor(after));
+    server.releaseHeld();
+    drainMainQueue();
+    EXPECT_EQ(during.events, QStringList{QStringLiteral("dropped")});
+    EXPECT_EQ(after.events, QStringList{QStringLiteral("success")});
+
+    // Cancelled after the reply was handed to the callback queue but before it was delivered.
+    std::mutex mutex;
+    std::vector<std::function<void()>> pending;
+    engine->setCallbackQueue([&](std::function<void()> fn) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pending.push_back(std::move(fn));
+    });
+    Outcome delivered;
+    add(delivered);
+    ASSERT_TRUE(waitUntil([&] { return engine->operationCount() == 0; }));
+    engine->cancelAllRequests();
+    engine->setCallbackQueue(nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_FALSE(pending.empty());
+    for (auto &fn : pending)
+        fn();
+    EXPECT_EQ(delivered.events, QStringList{QStringLiteral("dropped")});
+}
+
+TEST_F(EngineFixture, NoCredentialsForALoginDropsEveryRequest)
+{
+    server.setUnauthenticatedRefusal(TestServer::Refusal::Challenge);
+    const struct {
+        const char *name;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"anonymous user", [&] { engine->setUser(KDNetworkUser()); }},
+        {"after a logout", [&] {
+             signIn();
+             engine->dropCredentials();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        c.setUp();
+        Outcome refused, queued;
+        add(refused, QStringLiteral("/private"));
+        add(queued);
+        ASSERT_TRUE(waitFor(refused) && waitFor(queued));
+        EXPECT_EQ(refused.events, QStringList{QStringLiteral("dropped")});
+        EXPECT_EQ(queued.events, QStringList{QStringLiteral("dropped")});
+        EXPECT_EQ(server.requestCountTo(QStringLiteral("/auth/login")), 0);
+    }
+}
+
+TEST_F(EngineFixture, HugeUnreadableAndMissingRepliesEndInErrorResponses)
+{
+    TestServerReply huge;
+    huge.generatedBodyBytes = 100LL * 1024 * 1024;
+    huge.contentType = "application/octet-stream"; // sent as it is, not compressed
+    TestServerReply hugeChunked = huge;
+    hugeChunked.generatedBodyChunked = true;
+    TestServerReply compressible = hugeChunked;
+    compressible.contentType = "application/json"; // the server would compress it if asked to
+    TestServerReply silent = TestServerReply::held();
+    const struct {
+        const char *name;
+        QList<TestServerReply> replies;
+        int status;
+        QString domain;
+        qint64 code;
+    } cases[] = {
+        {"100 MB with a length", {huge}, 200, KDNetworkErrorDomain, KDNetworkErrorReplyTooLarge},
+        {"100 MB chunked", {hugeChunked}, 200, KDNetworkErrorDomain, KDNetworkErrorReplyTooLarge},
+        {"100 MB compressible", {compressible}, 200, KDNetworkErrorDomain, KDNetworkErrorReplyTooLarge},
+        {"not JSON", {TestServerReply::raw(200, "<html>busy</html>", "text/html")}, 200, KDNetworkErrorDomain,
+         KDNetworkErrorUnreadableReply},
+        {"JSON but no object", {TestServerReply::raw(200, "[1,2]", "application/json")}, 200, KDNetworkErrorDomain,
+         KDNetworkErrorUnreadableReply},
+        {"never answers", {silent, silent, silent}, 0, KDNetworkConnectionErrorDomain, QNetworkReply::TimeoutError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        for (const TestServerReply &reply : c.replies)
+            server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), reply);
+        // A short time-out where the server never answers; the others must not need one.
+        engine->setRequestTimeoutMilliseconds(c.status == 0 ? 300 : 5000);
+        Outcome outcome;
+        add(outcome);
+        ASSERT_TRUE(waitFor(outcome, 20000));
+        ASSERT_EQ(outcome.events, QStringList{QStringLiteral("error")});
+        EXPECT_EQ(outcome.error->httpStatusCode(), c.status);
+        ASSERT_TRUE(outcome.error->error().has_value());
+        EXPECT_EQ(outcome.error->error()->domain(), c.domain);
+        EXPECT_EQ(outcome.error->error()->code(), c.code);
+        EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), c.replies.size());
+        server.releaseHeld();
+    }
+}
+
+TEST_F(EngineFixture, EmptyBodyIsASuccessWithoutDictionary)
+{
+    server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::raw(204, QByteArray()));
+    Outcome outcome;
+    add(outcome);
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_EQ(outcome.events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(outcome.success->httpStatusCode(), 204);
+    EXPECT_FALSE(outcome.success->responseDictionary().has_value());
+}
+
+TEST_F(EngineFixture, RedirectsAreFollowedOnlyWithinTheServer)
+{
+    TestServer elsewhere;
+    elsewhere.addRoute(QStringLiteral("GET"), QStringLiteral("/ping"), false, [](const TestServerRequest &, const auto &) {
+        return TestServerReply::json(200, {});
+    });
+    const struct {
+        const char *name;
+        QString location;
+        QStringList events;
+        int elsewhereRequests;
+    } cases[] = {
+        {"same server", server.baseURL() + QStringLiteral("/ping?version=1"), {QStringLiteral("success")}, 0},
+        {"another host", elsewhere.baseURL() + QStringLiteral("/ping?version=1"), {QStringLiteral("error")}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        TestServerReply redirect = TestServerReply::json(302, {});
+        redirect.headers.append(qMakePair(QByteArray("Location"), c.location.toUtf8()));
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), redirect);
+        Outcome outcome;
+        add(outcome);
+        ASSERT_TRUE(waitFor(outcome));
+        EXPECT_EQ(outcome.events, c.events);
+        EXPECT_EQ(elsewhere.requestCount(), c.elsewhereRequests);
+        if (outcome.error) {
+            EXPECT_EQ(outcome.error->httpStatusCode(), 302);
+        } else { // the followed request passed the server's signature check
+            EXPECT_EQ(server.requests().last().status, 200);
+        }
+    }
+}
+
+TEST_F(EngineFixture, SessionCookieIsKeptForTheAccountAndClearedForAnother)
+{
+    const quint64 ann = signIn(QStringLiteral("ann@example.org"), QStringLiteral("pw-ann"));
+    Outcome first;
+    add(first, QStringLiteral("/private"));
+    ASSERT_TRUE(waitFor(first));
+    ASSERT_EQ(first.events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(server.requestCountTo(QStringLiteral("/auth/login")), 1);
+
+    // Same account handed over again (as the session module does after a login): the session stays.
+    KDNetworkUser again = *engine->user();
+    again.firstname = QStringLiteral("Ann");
+    engine->setUser(again);
+    Outcome second;
+    add(second, QStringLiteral("/private"));
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_EQ(second.success->dictionary().value(QStringLiteral("user")).toULongLong(), ann);
+    EXPECT_EQ(server.requestCountTo(QStringLiteral("/auth/login")), 1);
+
+    // Another account: the old session is not sent, the new user logs in.
+    const quint64 bob = signIn(QStringLiteral("bob@example.org"), QStringLiteral("pw-bob"));
+    Outcome third;
+    add(third, QStringLiteral("/private"));
+    ASSERT_TRUE(waitFor(third));
+    EXPECT_EQ(third.success->dictionary().value(QStringLiteral("user")).toULongLong(), bob);
+    const QList<TestServerRequest> logins = server.requestsTo(QStringLiteral("/auth/login"));
+    ASSERT_EQ(logins.size(), 2);
+    EXPECT_EQ(logins[1].json().value(QStringLiteral("email")).toString(), QStringLiteral("bob@example.org"));
+}

@@ -1,0 +1,183 @@
+#pragma once
+// A stand-in for the maker's server on 127.0.0.1 (cpp-httplib on a free port), for tests of
+// everything that speaks to it.
+//
+// Every request is recorded. Each one must carry the query "version=1" (else 400) and an
+// "X-Auth-Token" that the server recomputes from "X-App-Key", its secret and "X-Date" (else 403).
+// Routes live below the base path "/webapps/services": the account routes (login by e-mail or
+// access token with a session cookie, registration, check, password reset, logout, user load and
+// update, avatar upload) are built in; later families of routes are added with `addRoute`. User
+// routes without a session are refused with 401 or, when set, an authentication challenge.
+//
+// Per test, replies can be scripted per method and path (FIFO): status and body, a delay, a hold
+// until released (a server that never answers), a dropped connection, a generated body of any
+// size. Scripts are consumed after the version and token checks.
+//
+// Public members are thread-safe; handlers run on the server's own threads. The destructor stops
+// the server, releasing held requests.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QRegularExpression>
+#include <QString>
+#include <QUrlQuery>
+#include <QVariantMap>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class KDNetworkEngine;
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+struct TestServerRequest {
+    QString method;
+    QString path;          // below the base path, without the query ("/auth/login")
+    QString target;        // the request target as sent ("/webapps/services/auth/login?version=1")
+    QUrlQuery query;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QString sessionToken;      // the session cookie's value, if any
+    quint64 sessionUserId = 0; // the user of a valid session cookie, else 0
+    qint64 receivedAtMs = 0;   // steady clock of the test process
+    qint64 answeredAtMs = 0;   // when the handler had its answer (0 while held or dropped)
+    int status = 0;            // the status answered (0: dropped or still held)
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    // The body as a JSON object (empty when it is none).
+    QVariantMap json() const;
+};
+
+struct TestServerReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMilliseconds = 0;     // wait before answering (ended early by stop())
+    bool holdUntilReleased = false; // answer only after releaseHeld() or stop()
+    bool dropConnection = false;   // close the connection without any answer (the client's
+                                   // network layer may resend such a request by itself)
+    bool dropMidReply = false;     // send the status line, headers and a few body bytes, then close
+    bool answerNormally = false;   // after the delay or hold, answer as the server would
+    qint64 generatedBodyBytes = 0; // stream this many filler bytes instead of `body`
+    bool generatedBodyChunked = false; // without a Content-Length
+
+    static TestServerReply json(int status, const QVariantMap &object);
+    static TestServerReply raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    // 401 with a WWW-Authenticate header.
+    static TestServerReply challenge();
+    // The connection ends in the middle of a 200 reply: one failed try for the client.
+    static TestServerReply dropped();
+    static TestServerReply droppedBeforeAnswer();
+    static TestServerReply held();
+    static TestServerReply delayed(int milliseconds);
+};
+
+class TestServer {
+public:
+    static const QString kAppKey;
+    static const QString kAppSecret;
+    static const QString kAppVersion;
+    static const QString kBasePath;       // "/webapps/services"
+    static const QByteArray kSessionCookie; // "KDSESSION"
+
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    int port() const { return m_port; }
+    QString baseURL() const; // "http://127.0.0.1:<port>/webapps/services"
+    // Points the engine at this server: base URL, plain http allowed, key, secret and version.
+    void configure(KDNetworkEngine &engine) const;
+    // A port on 127.0.0.1 with no listener (connections are refused).
+    static int unusedPort();
+    void stop();
+
+    // --- Accounts ------------------------------------------------------------------------------
+    enum class Refusal { Status401, Challenge };
+    // Adds an account; answers its id. `userData` is what GET /users/<id> answers under "userData".
+    quint64 addUser(const QString &email, const QString &password, const QVariantMap &userData = {},
+                    const QString &facebookAccessToken = {}, const QString &facebookUserId = {});
+    QVariantMap userData(quint64 userId) const;
+    void setUserData(quint64 userId, const QVariantMap &userData);
+    QByteArray avatar(quint64 userId) const;
+    bool hasUserWithEmail(const QString &email) const;
+    // Forgets every session: the next user route is refused.
+    void expireSessions();
+    int sessionCount() const;
+    void setUnauthenticatedRefusal(Refusal refusal);
+
+    // --- Scripting -----------------------------------------------------------------------------
+    // The next request to `method` `path` (below the base path, no query) gets `reply`.
+    void enqueue(const QString &method, const QString &path, const TestServerReply &reply);
+    // Answers every request held so far (and stops holding for them).
+    void releaseHeld();
+
+    // Adds a route; `path` is matched whole against the path below the base path. With
+    // `needsSession`, requests without a valid session are refused before the handler runs.
+    using RouteHandler = std::function<TestServerReply(const TestServerRequest &request, const QRegularExpressionMatch &match)>;
+    void addRoute(const QString &method, const QString &pathPattern, bool needsSession, RouteHandler handler);
+
+    // --- Records -------------------------------------------------------------------------------
+    QList<TestServerRequest> requests() const;
+    QList<TestServerRequest> requestsTo(const QString &path) const;
+    int requestCount() const;
+    int requestCountTo(const QString &path) const;
+    void clearRequests();
+
+    static qint64 nowMs();
+
+private:
+    struct Account {
+        quint64 id = 0;
+        QString email;
+        QString password;
+        QString facebookAccessToken;
+        QString facebookUserId;
+        QVariantMap userData;
+        QByteArray avatar;
+    };
+    struct Route {
+        QString method;
+        QRegularExpression pattern;
+        bool needsSession = false;
+        RouteHandler handler;
+    };
+
+    void handle(const httplib::Request &request, httplib::Response &response);
+    TestServerReply answer(TestServerRequest &request);
+    TestServerReply refusal() const;
+    void send(const TestServerReply &reply, const httplib::Request &request, httplib::Response &response);
+    void dropConnection(int remotePort);
+    void installAccountRoutes();
+    QString newSession(quint64 userId);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_holdChanged;
+    bool m_stopping = false;
+    quint64 m_releaseGeneration = 0;
+    std::map<quint64, Account> m_accounts;
+    quint64 m_nextUserId = 1001;
+    std::map<QString, quint64> m_sessions;
+    Refusal m_refusal = Refusal::Status401;
+    std::map<QString, std::deque<TestServerReply>> m_scripts; // "METHOD path" -> replies
+    std::vector<Route> m_routes;
+    std::vector<std::shared_ptr<TestServerRequest>> m_requests;
+};
