@@ -1,7 +1,7 @@
 #include "network/engine/KDNErrorResponse.h"
 
-const QString KDNetworkErrorDomain = QStringLiteral("net.pulsory.network");
-const QString KDNetworkConnectionErrorDomain = QStringLiteral("net.pulsory.network.connection");
+const QString KDNetworkErrorDomain = QStringLiteral("com.kordavent.network");
+const QString KDNetworkConnectionErrorDomain = QStringLiteral("com.kordavent.network.connection");
 
 KDNErrorResponse::KDNErrorResponse(int httpStatusCode, std::optional<KDNError> error)
     : m_httpStatusCode(httpStatusCode)

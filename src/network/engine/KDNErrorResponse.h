@@ -12,8 +12,8 @@
 
 #include <optional>
 
-extern const QString KDNetworkErrorDomain;            // "net.pulsory.network"
-extern const QString KDNetworkConnectionErrorDomain;  // "net.pulsory.network.connection"
+extern const QString KDNetworkErrorDomain;            // "com.kordavent.network"
+extern const QString KDNetworkConnectionErrorDomain;  // "com.kordavent.network.connection"
 
 // Codes of KDNetworkErrorDomain that are not HTTP statuses.
 enum KDNetworkErrorCode : int {
