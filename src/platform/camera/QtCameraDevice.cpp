@@ -70,9 +70,8 @@ QString QtCameraDevice::localizedName() const
     return m_device.description();
 }
 
-void QtCameraDevice::setTorchMode(TorchMode mode)
+void QtCameraDevice::onCamera(std::function<void(QCamera &)> change)
 {
-    CaptureDevice::setTorchMode(mode);
     std::shared_ptr<Capture> capture;
     {
         std::lock_guard<std::mutex> lock(m_captureMutex);
@@ -80,11 +79,19 @@ void QtCameraDevice::setTorchMode(TorchMode mode)
     }
     if (!capture)
         return;
-    MainQueue::async([capture, mode] {
+    MainQueue::async([capture, change = std::move(change)] {
         if (capture->camera)
-            capture->camera->setTorchMode(mode == TorchMode::On ? QCamera::TorchOn
-                                          : mode == TorchMode::Auto ? QCamera::TorchAuto
-                                                                    : QCamera::TorchOff);
+            change(*capture->camera);
+    });
+}
+
+void QtCameraDevice::setTorchMode(TorchMode mode)
+{
+    CaptureDevice::setTorchMode(mode);
+    onCamera([mode](QCamera &camera) {
+        camera.setTorchMode(mode == TorchMode::On     ? QCamera::TorchOn
+                            : mode == TorchMode::Auto ? QCamera::TorchAuto
+                                                      : QCamera::TorchOff);
     });
 }
 
@@ -99,38 +106,20 @@ bool QtCameraDevice::setTorchModeOnWithLevel(float level)
 void QtCameraDevice::setExposureMode(ExposureMode mode)
 {
     CaptureDevice::setExposureMode(mode);
-    std::shared_ptr<Capture> capture;
-    {
-        std::lock_guard<std::mutex> lock(m_captureMutex);
-        capture = m_capture;
-    }
-    if (!capture)
-        return;
-    MainQueue::async([capture, mode] {
-        if (!capture->camera)
-            return;
+    onCamera([mode](QCamera &camera) {
         const QCamera::ExposureMode wanted = mode == ExposureMode::Locked ? QCamera::ExposureManual : QCamera::ExposureAuto;
-        if (capture->camera->isExposureModeSupported(wanted))
-            capture->camera->setExposureMode(wanted);
+        if (camera.isExposureModeSupported(wanted))
+            camera.setExposureMode(wanted);
     });
 }
 
 void QtCameraDevice::setFocusMode(FocusMode mode)
 {
     CaptureDevice::setFocusMode(mode);
-    std::shared_ptr<Capture> capture;
-    {
-        std::lock_guard<std::mutex> lock(m_captureMutex);
-        capture = m_capture;
-    }
-    if (!capture)
-        return;
-    MainQueue::async([capture, mode] {
-        if (!capture->camera)
-            return;
+    onCamera([mode](QCamera &camera) {
         const QCamera::FocusMode wanted = mode == FocusMode::Locked ? QCamera::FocusModeManual : QCamera::FocusModeAuto;
-        if (capture->camera->isFocusModeSupported(wanted))
-            capture->camera->setFocusMode(wanted);
+        if (camera.isFocusModeSupported(wanted))
+            camera.setFocusMode(wanted);
     });
 }
 

@@ -11,7 +11,11 @@
 
 #include <QCameraDevice>
 
+#include <functional>
+
 #include <memory>
+
+class QCamera;
 
 class QtCameraDevice : public CaptureDevice {
 public:
@@ -36,6 +40,9 @@ public:
 
 private:
     struct Capture;
+    // Applies a change to the running camera on the main queue (nothing while stopped).
+    void onCamera(std::function<void(QCamera &)> change);
+
     QCameraDevice m_device;
     CaptureDevicePosition m_position;
     std::shared_ptr<Capture> m_capture;
