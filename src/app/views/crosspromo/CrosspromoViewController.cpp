@@ -1,5 +1,6 @@
 #include "app/views/crosspromo/CrosspromoViewController.h"
 
+#include "app/views/CloseCrossImage.h"
 #include "app/tools/Tools.h"
 #include "app/views/crosspromo/CrosspromoViewControllerDelegate.h"
 #include "common/KDEventLog.h"
@@ -96,19 +97,6 @@ QPixmap logo(double scale)
     return pixmap;
 }
 
-QPixmap closeImage(double scale)
-{
-    const int size = 20;
-    QPixmap pixmap(int(size * scale), int(size * scale));
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(70, 70, 77), 2.0, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(4, 4), QPointF(size - 4, size - 4));
-    painter.drawLine(QPointF(size - 4, 4), QPointF(4, size - 4));
-    return pixmap;
-}
 
 QString displayName(const QString &urlName)
 {
@@ -241,7 +229,7 @@ void CrosspromoViewController::applyStyle()
     }
     for (const Row &row : std::as_const(m_bottomRows))
         row.name->setTextAlignment(Qt::AlignHCenter);
-    m_closeButton->setImage(Image(closeImage(2.0)));
+    m_closeButton->setImage(Image(closeCrossImage(2.0)));
     // The application's sheet may restyle the screen ("CrosspromoViewController") and each control
     // ("CrosspromoViewController.<outlet>"; the download buttons share "...downloadButton").
     const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();

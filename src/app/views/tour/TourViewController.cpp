@@ -1,5 +1,6 @@
 #include "app/views/tour/TourViewController.h"
 
+#include "app/views/CloseCrossImage.h"
 #include "app/tools/Tools.h"
 #include "app/views/PageControl.h"
 #include "app/views/tour/CarouselView.h"
@@ -44,20 +45,6 @@ QString localized(const QString &text)
     return localized(text, text);
 }
 
-// The close cross, drawn at the device's scale.
-QPixmap closeImage(double scale)
-{
-    const int size = 20;
-    QPixmap pixmap(int(size * scale), int(size * scale));
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(70, 70, 77), 2.0, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(4, 4), QPointF(size - 4, size - 4));
-    painter.drawLine(QPointF(size - 4, 4), QPointF(4, size - 4));
-    return pixmap;
-}
 }
 
 TourViewController::TourViewController(QObject *parent) : ViewController(parent)
@@ -137,7 +124,7 @@ void TourViewController::applyStyle()
     m_descriptionLabel->setNumberOfLines(0);
     m_dataCarousel->setBackgroundColor(Qt::transparent);
     m_pageControl->setBackgroundColor(Qt::transparent);
-    m_closeButton->setImage(Image(closeImage(2.0)));
+    m_closeButton->setImage(Image(closeCrossImage(2.0)));
     // The application's sheet may restyle the screen ("TourViewController") and each control
     // ("TourViewController.<outlet>").
     const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
