@@ -39,11 +39,8 @@ void KDRateViewPresenter::removeRateViewPresenterDelegate(KDRateViewPresenterDel
 void KDRateViewPresenter::presentRateView()
 {
     std::shared_ptr<KDAlertPresenter> alerts = m_alertPresenter ? m_alertPresenter : KDAlertPresenter::shared();
-    std::weak_ptr<int> alive = m_alive;
-    alerts->showAlert(m_title, m_message, m_buttonTitles, [this, alive](int buttonIndex) {
-        if (alive.lock())
-            alertViewDidDismissWithButtonIndex(buttonIndex);
-    });
+    alerts->showAlert(m_title, m_message, m_buttonTitles,
+                      m_lifetime.bind([this](int buttonIndex) { alertViewDidDismissWithButtonIndex(buttonIndex); }));
 }
 
 void KDRateViewPresenter::alertViewDidDismissWithButtonIndex(int buttonIndex)

@@ -9,6 +9,7 @@
 // none). Main thread only.
 #include "common/KDAlertPresenter.h"
 #include "common/KDRateViewPresenterDelegate.h"
+#include "platform/LifetimeGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,5 +53,5 @@ private:
     int m_rateButtonIndex = -1;
     std::shared_ptr<KDAlertPresenter> m_alertPresenter;
     std::vector<KDRateViewPresenterDelegate *> m_delegateArray;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // alert answers after destruction are dropped
+    LifetimeGuard m_lifetime; // alert answers after destruction are dropped
 };

@@ -33,8 +33,7 @@ const QString KDFHeartrateCameraSensorListenerDidFailMeasurement =
 KDFHeartrateCameraSensorListener::KDFHeartrateCameraSensorListener(std::unique_ptr<KDFCameraBufferSource> cameraManager,
                                                                    KDFHeartRateDecoderEnvironment decoderEnvironment)
     : m_bpmDecoder(std::make_unique<KDFHeartRateDecoder>(std::move(decoderEnvironment), 1)),
-      m_cameraManager(std::move(cameraManager)),
-      m_alive(std::make_shared<KDFHeartrateCameraSensorListener *>(this))
+      m_cameraManager(std::move(cameraManager))
 {
     m_bpmDecoder->setDelegate(this);
     // The camera goes before the decoder (see the destructor), so the gate never outlives it.
@@ -45,12 +44,8 @@ KDFHeartrateCameraSensorListener::KDFHeartrateCameraSensorListener(std::unique_p
 
 KDFHeartrateCameraSensorListener::~KDFHeartrateCameraSensorListener()
 {
-    *m_alive = nullptr;
-    {
-        // A finish or failure report that is stopping the measurement right now ends first.
-        std::lock_guard<std::mutex> lock(m_destroyMutex);
-        m_destroying = true;
-    }
+    // A finish or failure report that is stopping the measurement right now ends first.
+    m_lifetime.invalidate();
     m_bpmDecoder->setDelegate(nullptr);
     m_cameraManager->stopCameraBufferUpdates();
     m_bpmDecoder->stopFrameOperationQueue();
@@ -62,9 +57,7 @@ KDFHeartrateCameraSensorListener::~KDFHeartrateCameraSensorListener()
 
 void KDFHeartrateCameraSensorListener::stopForReport()
 {
-    std::lock_guard<std::mutex> lock(m_destroyMutex);
-    if (!m_destroying)
-        stopHeartRateMeasurement();
+    m_lifetime.bind([this] { stopHeartRateMeasurement(); })();
 }
 
 void KDFHeartrateCameraSensorListener::startHeartRateMeasurement()
@@ -85,12 +78,7 @@ void KDFHeartrateCameraSensorListener::stopHeartRateMeasurement()
 
 void KDFHeartrateCameraSensorListener::onMainQueue(std::function<void()> work)
 {
-    std::weak_ptr<KDFHeartrateCameraSensorListener *> alive = m_alive;
-    MainQueue::async([alive, work = std::move(work)] {
-        const std::shared_ptr<KDFHeartrateCameraSensorListener *> listener = alive.lock();
-        if (listener && *listener != nullptr)
-            work();
-    });
+    MainQueue::async(m_lifetime.bind(std::move(work)));
 }
 
 void KDFHeartrateCameraSensorListener::post(const QString &name, const QVariant &object)

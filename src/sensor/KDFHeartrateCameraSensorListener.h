@@ -11,13 +11,13 @@
 // Threads: create, start, stop and destroy it on the main thread (a failure stops it from the capture
 // queue, a finish from the main queue). Observers run on the main thread, in the order the reports
 // were queued; nothing is posted for a listener that has been destroyed.
+#include "platform/LifetimeGuard.h"
 #include "sensor/KDFCameraBufferSource.h"
 #include "sensor/KDFHeartRateDecoder.h"
 
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 // Object: double, the filtered signal of one frame with a finger.
 extern const QString KDFHeartrateCameraSensorListenerDidUpdateHeartrateSignal;
@@ -69,7 +69,7 @@ private:
 
     std::unique_ptr<KDFHeartRateDecoder> m_bpmDecoder;
     std::unique_ptr<KDFCameraBufferSource> m_cameraManager;
-    std::shared_ptr<KDFHeartrateCameraSensorListener *> m_alive;
-    std::mutex m_destroyMutex;
-    bool m_destroying = false;
+    // Invalidated first in the destructor: queued main-queue posts are dropped, and a finish or
+    // failure report that is stopping the measurement on another thread ends first.
+    LifetimeGuard m_lifetime;
 };
