@@ -12,7 +12,7 @@
 // Exit status: 0 finished, 1 failed (time-out, recording ended without a result, or not saved),
 // 2 bad arguments or unreadable file.
 #include "database/store/KDPersistentStore.h"
-#include "measure/MeasurementReplay.h"
+#include "sensor/replay/MeasurementReplay.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>

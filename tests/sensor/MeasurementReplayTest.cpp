@@ -2,7 +2,8 @@
 // manager, listener, decoder and store as fast as the pipeline allows, with the rate near the
 // reference and the record saved; a time-out and a recording without a result in recording time.
 #include "database/store/KDPersistentStore.h"
-#include "measure/MeasurementReplay.h"
+#include "sensor/replay/MeasurementReplay.h"
+#include "StoredMeasurements.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -75,11 +76,7 @@ TEST_P(BundledRecording, FinishesNearTheReferenceAndSavesTheRecord)
     EXPECT_FALSE(again.record);
 
     // A restart finds the record in the store file.
-    std::shared_ptr<KDPersistentStore> reopened = KDPersistentStore::open(path);
-    ASSERT_TRUE(reopened);
-    KDPersistentStore::setDefaultStore(reopened);
-    const QList<KDDatabaseHeartRateMeasurement::Ptr> saved = KDDatabaseHeartRateMeasurement::findAll();
-    KDPersistentStore::setDefaultStore(nullptr);
+    const QList<KDDatabaseHeartRateMeasurement::Ptr> saved = measurementsInStoreFile(path);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first()->objectId(), objectId);
     EXPECT_EQ(saved.first()->heartRateValue(), result.bpm);

@@ -5,8 +5,8 @@
 // decoder and the store do the rest. The replay runs as fast as the pipeline takes frames (the
 // camera's delivery gate holds it at the decoder's door, so no frame is lost) or, with `realtime`,
 // at the recording's own pace; the decoder's clock is the recording's time either way (ReplayClock).
-// A finished measurement is saved as a KDDatabaseHeartRateMeasurement (value, duration, date) in the
-// given store, as the application does.
+// A finished measurement is saved in the given store by KDFMeasurementRecordSaver, as the
+// application saves it. pulsory-measure (bench/measure) and the sensor tests run it.
 //
 // Threads: run() on the main thread; it turns the main queue's event loop until the measurement has
 // finished or failed or the recording has ended. It installs the recording as the only capture

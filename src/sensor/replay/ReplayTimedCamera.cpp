@@ -1,4 +1,4 @@
-#include "measure/ReplayTimedCamera.h"
+#include "sensor/replay/ReplayTimedCamera.h"
 
 #include <utility>
 

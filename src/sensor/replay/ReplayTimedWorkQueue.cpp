@@ -1,4 +1,4 @@
-#include "measure/ReplayTimedWorkQueue.h"
+#include "sensor/replay/ReplayTimedWorkQueue.h"
 
 #include <utility>
 

@@ -1,9 +1,5 @@
-#include "measure/MeasurementReplay.h"
+#include "sensor/replay/MeasurementReplay.h"
 
-#include "database/store/KDPersistentStore.h"
-#include "measure/ReplayClock.h"
-#include "measure/ReplayTimedCamera.h"
-#include "measure/ReplayTimedWorkQueue.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
@@ -11,9 +7,12 @@
 #include "platform/camera/VideoFileCaptureDevice.h"
 #include "sensor/KDFCameraManager.h"
 #include "sensor/KDFHeartrateCameraSensorListener.h"
+#include "sensor/KDFMeasurementRecordSaver.h"
 #include "sensor/KDFPlatformDecoderEnvironment.h"
+#include "sensor/replay/ReplayClock.h"
+#include "sensor/replay/ReplayTimedCamera.h"
+#include "sensor/replay/ReplayTimedWorkQueue.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -95,21 +94,12 @@ MeasurementReplay::Result MeasurementReplay::run(const Options &options)
             finishedRate = finished.heartRateValue;
             if (!options.store)
                 return std::any();
-            KDDatabaseHeartRateMeasurement::Ptr record =
-                KDDatabaseHeartRateMeasurement::createEntityInContext(options.store->mainContext());
-            if (!record) {
-                result.error = QStringLiteral("the store could not make a record");
-                return std::any();
-            }
-            record->setHeartRateValue(finished.heartRateValue);
-            record->setMeasurementDuration(finished.measurementDuration);
-            record->setDate(QDateTime::fromMSecsSinceEpoch(std::llround(finished.date * 1000.0)));
-            if (const std::optional<KDDatabaseError> error = record->saveAndWait()) {
-                result.error = QStringLiteral("the measurement could not be saved: %1").arg(error->message());
-                return std::any();
-            }
-            result.record = record;
-            return std::any(QVariant::fromValue(record));
+            const auto saved = [&result](const KDFMeasurementRecordSaver::Outcome &outcome) {
+                result.record = outcome.record;
+                if (outcome.error)
+                    result.error = QStringLiteral("the measurement could not be saved: %1").arg(outcome.error->message());
+            };
+            return KDFMeasurementRecordSaver::recordCreation(options.store, saved)(finished);
         });
     environment.operationQueue = std::make_unique<ReplayTimedWorkQueue>(std::move(environment.operationQueue), clock);
     environment.postToMainQueue = [&clock](std::function<void()> call) {

@@ -1,4 +1,4 @@
-#include "measure/ReplayClock.h"
+#include "sensor/replay/ReplayClock.h"
 
 namespace {
 thread_local const ReplayClock *scopedClock = nullptr;

@@ -8,7 +8,7 @@
 //
 // Threads: as the wrapped source; frameTimes() and stopSeconds() are read once the source has been
 // stopped and its capture queue has settled. Owns the wrapped source; the clock must outlive it.
-#include "measure/ReplayClock.h"
+#include "sensor/replay/ReplayClock.h"
 #include "sensor/KDFCameraBufferSource.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // ReplayClock scope of the time that was current when it was added: an operation added by the frame
 // handler sees its own frame's time on the decoding queue. Everything else is passed through.
 // Thread-safe as the queue it wraps; the clock must outlive it.
-#include "measure/ReplayClock.h"
+#include "sensor/replay/ReplayClock.h"
 #include "sensor/KDFWorkQueue.h"
 
 #include <memory>
