@@ -1,5 +1,6 @@
 // The JSON-null convention, numeric texts and server times.
 #include "network/engine/KDNJson.h"
+#include "network/engine/KDNReplyValue.h"
 #include "network/engine/KDServerTimestamp.h"
 #include "network/engine/KDServerTools.h"
 
@@ -76,4 +77,50 @@ TEST(KDServerTimestamp, OneDayRoundTripsAsStringAndNumber)
     EXPECT_EQ(KDServerTools::stringForTimestamp(secondDay), QStringLiteral("86400000"));
     EXPECT_EQ(KDServerTools::stringForBOOL(true), QStringLiteral("true"));
     EXPECT_EQ(KDServerTools::stringForBOOL(false), QStringLiteral("false"));
+}
+
+TEST(KDNReplyValue, WrongTypesReadEmptyAndOutOfRangeNumbersAreRefused)
+{
+    const QVariantMap reply = parse(R"({"max": 9223372036854775807, "text": "-9223372036854775808", "huge": 1e300,
+                                        "longText": "99999999999999999999", "flag": true, "object": {"a": 1}, "null": null,
+                                        "fraction": 12.9, "bigInt": 3000000000, "year10000": 253402300800000, "float": 1e39})");
+    const struct {
+        const char *key;
+        qint64 integer;
+        bool integerOk;
+        bool intOk;
+        bool timeOk;
+        bool floatOk;
+    } cases[] = {
+        {"max", 9223372036854775807LL, true, false, false, true},
+        {"text", std::numeric_limits<qint64>::min(), true, false, false, true},
+        {"huge", 0, false, false, false, false},
+        {"longText", 0, false, false, false, true},
+        {"flag", 0, true, true, true, true},
+        {"object", 0, true, true, true, true},
+        {"null", 0, true, true, true, true},
+        {"missing", 0, true, true, true, true},
+        {"fraction", 12, true, true, true, true},
+        {"bigInt", 3000000000LL, true, false, true, true},
+        {"year10000", 253402300800000LL, true, false, false, true},
+        {"float", 0, false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QVariant value = reply.value(QString::fromLatin1(c.key));
+        bool integerOk = true, intOk = true, timeOk = true, floatOk = true;
+        EXPECT_EQ(KDNReplyValue::longLong(value, &integerOk), c.integer);
+        EXPECT_EQ(integerOk, c.integerOk);
+        KDNReplyValue::intValue(value, &intOk);
+        EXPECT_EQ(intOk, c.intOk);
+        const QDateTime time = KDNReplyValue::serverTime(value, &timeOk);
+        EXPECT_EQ(timeOk, c.timeOk);
+        EXPECT_TRUE(time.isValid());
+        KDNReplyValue::floatValue(value, &floatOk);
+        EXPECT_EQ(floatOk, c.floatOk);
+    }
+    EXPECT_EQ(KDNReplyValue::string(QVariant(5)), QString());
+    EXPECT_EQ(KDNReplyValue::string(QVariant(QStringLiteral("five"))), QStringLiteral("five"));
+    EXPECT_FALSE(KDNReplyValue::flag(reply.value(QStringLiteral("object"))));
+    EXPECT_TRUE(KDNReplyValue::flag(QVariant(QStringLiteral("true"))));
 }

@@ -128,6 +128,9 @@ TestServer::TestServer()
     while (!m_server->is_running())
         std::this_thread::yield();
     installAccountRoutes();
+    installHeartRateRoutes();
+    installServiceRoutes();
+    installSessionRoutes();
 }
 
 TestServer::~TestServer()
@@ -300,6 +303,18 @@ void TestServer::clearRequests()
     m_requests.clear();
 }
 
+void TestServer::setKeepsRequests(bool keep)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepRequests = keep;
+}
+
+void TestServer::setRequestObserver(std::function<void(const TestServerRequest &)> observer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requestObserver = std::move(observer);
+}
+
 QString TestServer::newSession(quint64 userId)
 {
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -345,17 +360,22 @@ void TestServer::handle(const httplib::Request &request, httplib::Response &resp
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_sessions.find(record->sessionToken);
         record->sessionUserId = it == m_sessions.end() ? 0 : it->second;
-        m_requests.push_back(record);
+        if (m_keepRequests)
+            m_requests.push_back(record);
     }
 
     TestServerRequest snapshot = *record;
     const TestServerReply reply = answer(snapshot);
+    std::function<void(const TestServerRequest &)> observer;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const bool dropped = reply.dropConnection || reply.dropMidReply;
         record->answeredAtMs = dropped ? 0 : nowMs();
         record->status = dropped ? 0 : reply.status;
+        observer = m_requestObserver;
     }
+    if (observer)
+        observer(*record);
     send(reply, request, response);
 }
 

@@ -4,10 +4,13 @@
 //
 // Every request is recorded. Each one must carry the query "version=1" (else 400) and an
 // "X-Auth-Token" that the server recomputes from "X-App-Key", its secret and "X-Date" (else 403).
-// Routes live below the base path "/webapps/services": the account routes (login by e-mail or
-// access token with a session cookie, registration, check, password reset, logout, user load and
-// update, avatar upload) are built in; later families of routes are added with `addRoute`. User
-// routes without a session are refused with 401 or, when set, an authentication challenge.
+// Routes live below the base path "/webapps/services". Built in: the account routes (login by
+// e-mail or access token with a session cookie, registration, check, password reset, logout, user
+// load and update, avatar upload); the heart-rate upload and synchronisation; the application
+// settings, the achievement synchronisation and the social post contents; the sport-session
+// uploads and details. More routes are added with `addRoute`. User routes without a session are
+// refused with 401 or, when set, an authentication challenge. Accounts, measurements, achievement
+// items and sessions live in memory; `state` / `restoreState` carry them to and from a file.
 //
 // Per test, replies can be scripted per method and path (FIFO): status and body, a delay, a hold
 // until released (a server that never answers), a dropped connection, a generated body of any
@@ -120,6 +123,41 @@ public:
     int sessionCount() const;
     void setUnauthenticatedRefusal(Refusal refusal);
 
+    // --- Heart-rate measurements (TestServerHeartRate.cpp) ---------------------------------------
+    // The server's own times: milliseconds since 1970, strictly increasing from call to call, so
+    // that every change is later than every "now" answered before it.
+    qint64 serverTime();
+    // A measurement of the user, as another device would have uploaded it; answers its id.
+    // `measures` holds typed values ("heartRate": 72, "notes": "...").
+    qint64 addHeartRateMeasurement(quint64 userId, qint64 dateMs, const QVariantMap &measures);
+    // Merges `measures` into a live measurement and stamps it; false when there is none.
+    bool changeHeartRateMeasurement(quint64 userId, qint64 id, const QVariantMap &measures);
+    // Marks a live measurement deleted (it is still answered to synchronisations, with its
+    // "deletedAt"); false when there is none.
+    bool deleteHeartRateMeasurement(quint64 userId, qint64 id);
+    // The user's live measurements as download groups ({"id", "date", "updatedAt", "measures"}),
+    // in upload order.
+    QList<QVariantMap> heartRateMeasurements(quint64 userId) const;
+
+    // --- Settings, achievements, post contents (TestServerServices.cpp) ---------------------------
+    // What GET /settings/apps answers; {"showRateDialog": true, "enableCrossPromoScreen": false}
+    // until set.
+    void setAppSettings(const QVariantMap &settings);
+    // An achievement item of the user ("badges" or "records"): an object as the synchronisation
+    // answers it. It is new to every synchronisation that sends an earlier "lastUpdatedAt" than
+    // the time it was added.
+    void addGamificationItem(quint64 userId, const QString &list, const QVariantMap &item);
+
+    // --- Sport sessions (TestServerSessions.cpp) --------------------------------------------------
+    // The user's uploaded sessions: each the upload's body with "id", "updatedAt" and "manual".
+    QList<QVariantMap> sportSessions(quint64 userId) const;
+
+    // --- State (TestServerState.cpp) ---------------------------------------------------------------
+    // Accounts, measurements, achievement items, sessions, settings and id counters (no sessions of
+    // logged-in clients, no scripts, no records).
+    QVariantMap state() const;
+    void restoreState(const QVariantMap &state);
+
     // --- Scripting -----------------------------------------------------------------------------
     // The next request to `method` `path` (below the base path, no query) gets `reply`.
     void enqueue(const QString &method, const QString &path, const TestServerReply &reply);
@@ -137,6 +175,10 @@ public:
     int requestCount() const;
     int requestCountTo(const QString &path) const;
     void clearRequests();
+    // Keeps (the default) or stops keeping the record of every request.
+    void setKeepsRequests(bool keep);
+    // Called on the server's thread after each request was answered (or dropped).
+    void setRequestObserver(std::function<void(const TestServerRequest &request)> observer);
 
     static qint64 nowMs();
 
@@ -149,6 +191,18 @@ private:
         QString facebookUserId;
         QVariantMap userData;
         QByteArray avatar;
+    };
+    struct HeartRateRecord {
+        qint64 id = 0;
+        qint64 date = 0;
+        qint64 updatedAt = 0;
+        qint64 deletedAt = 0; // 0: live
+        QVariantMap measures;
+    };
+    struct GamificationItem {
+        QString list;    // "badges" or "records"
+        qint64 addedAt = 0;
+        QVariantMap item;
     };
     struct Route {
         QString method;
@@ -163,7 +217,13 @@ private:
     void send(const TestServerReply &reply, const httplib::Request &request, httplib::Response &response);
     void dropConnection(int remotePort);
     void installAccountRoutes();
-    QString newSession(quint64 userId);
+    void installHeartRateRoutes();
+    void installServiceRoutes();
+    void installSessionRoutes();
+    qint64 serverTimeLocked();
+    QVariantMap heartRateGroup(const HeartRateRecord &record) const;
+    // The user's achievement items added after `sinceMs`, as {"badges": [...], "records": [...]}.
+    QVariantMap gamificationChangesLocked(quint64 userId, qint64 sinceMs) const;    QString newSession(quint64 userId);
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
@@ -180,4 +240,13 @@ private:
     std::map<QString, std::deque<TestServerReply>> m_scripts; // "METHOD path" -> replies
     std::vector<Route> m_routes;
     std::vector<std::shared_ptr<TestServerRequest>> m_requests;
+    bool m_keepRequests = true;
+    std::function<void(const TestServerRequest &)> m_requestObserver;
+
+    qint64 m_lastServerTime = 0;
+    qint64 m_nextRecordId = 5001;
+    std::map<quint64, std::vector<HeartRateRecord>> m_heartRates;
+    QVariantMap m_appSettings;
+    std::map<quint64, std::vector<GamificationItem>> m_gamification;
+    std::map<quint64, std::vector<QVariantMap>> m_sportSessions;
 };

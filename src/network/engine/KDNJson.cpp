@@ -38,7 +38,19 @@ double leadingDouble(const QString &text)
     return ok ? value : 0.0;
 }
 
-qint64 leadingLongLong(const QString &text)
+qint64 doubleToLongLong(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2233720368547758e18)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -9.2233720368547758e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value); // truncates toward zero
+}
+}
+
+qint64 KDNJson::leadingLongLong(const QString &text, bool *overflow)
 {
     int i = 0;
     const int n = text.size();
@@ -55,6 +67,8 @@ qint64 leadingLongLong(const QString &text)
         const quint64 digit = quint64(text.at(i).unicode() - '0');
         if (magnitude > (limit - digit) / 10) {
             magnitude = limit; // saturate, as a string's numeric value does on overflow
+            if (overflow)
+                *overflow = true;
             break;
         }
         magnitude = magnitude * 10 + digit;
@@ -62,18 +76,6 @@ qint64 leadingLongLong(const QString &text)
     if (negative)
         return magnitude == limit ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
     return qint64(magnitude);
-}
-
-qint64 doubleToLongLong(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9.2233720368547758e18)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9.2233720368547758e18)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(value); // truncates toward zero
-}
 }
 
 bool KDNJson::isNull(const QVariant &value)
@@ -112,7 +114,7 @@ qint64 KDNJson::longLongValue(const QVariant &value)
         return 0;
     switch (value.typeId()) {
     case QMetaType::QString:
-        return leadingLongLong(value.toString());
+        return leadingLongLong(value.toString(), nullptr);
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     case QMetaType::Double:

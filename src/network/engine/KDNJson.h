@@ -27,6 +27,10 @@ public:
     static QVariantMap mapValue(const QVariant &value);
     static QVariantList listValue(const QVariant &value);
 
+    // The leading integer of a text (white space, optional sign, digits); 0 without one. Beyond 64
+    // bits it saturates and sets `*overflow` (when given).
+    static qint64 leadingLongLong(const QString &text, bool *overflow);
+
     // True for a JSON number with an integral value, or a string of optional sign and digits only.
     static bool isIntegral(const QVariant &value);
 

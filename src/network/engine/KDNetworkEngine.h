@@ -16,6 +16,7 @@
 #include "platform/OperationQueue.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,13 @@
 
 class KDNCheckUserCredentialsSuccessResponse;
 class KDNCookieStore;
+class KDNFacebookPostContentSuccessResponse;
+class KDNGooglePlusPostContentSuccessResponse;
+class KDNHeartRateMeasurementSocialMedia;
+class KDNSettingsSuccessResponse;
+class KDNTwitterPostContentSuccessResponse;
+class KDNetworkFitnessEvent;
+class KDNetworkGamificationDataSuccessResponse;
 class KDNLoadUserSuccessResponse;
 class KDNLoginSuccessResponse;
 class KDNRegisterSuccessResponse;
@@ -118,6 +126,23 @@ public:
     void updateUser(const KDNetworkUser &user, Success<KDNSuccessResponse> success, ErrorBlock error);
     void uploadUserAvatarImageAsData(const QByteArray &jpegData, quint64 globalUserId,
                                      Success<KDNUploadUserAvatarImageSuccessResponse> success, ErrorBlock error);
+
+    // --- Settings, achievements and social post contents (KDNetworkEngineCalls.cpp) ----------------
+    void requestServerSettings(Success<KDNSettingsSuccessResponse> success, ErrorBlock error);
+    // An invalid date is a user's first synchronisation.
+    void syncGamificationDataWithLastUpdatedAt(const QDateTime &lastUpdatedAt,
+                                               Success<KDNetworkGamificationDataSuccessResponse> success, ErrorBlock error);
+    void facebookPostContentForFitnessEvent(const KDNetworkFitnessEvent &fitnessEvent, const std::optional<QString> &userMessage,
+                                            Success<KDNFacebookPostContentSuccessResponse> success, ErrorBlock error);
+    void twitterPostContentForFitnessEvent(const KDNetworkFitnessEvent &fitnessEvent,
+                                           Success<KDNTwitterPostContentSuccessResponse> success, ErrorBlock error);
+    void googlePlusPostContentForFitnessEvent(const KDNetworkFitnessEvent &fitnessEvent,
+                                              Success<KDNGooglePlusPostContentSuccessResponse> success, ErrorBlock error);
+    void facebookPostContentForHeartRateSummary(const KDNHeartRateMeasurementSocialMedia &hrSummary,
+                                                const std::optional<QString> &userMessage,
+                                                Success<KDNFacebookPostContentSuccessResponse> success, ErrorBlock error);
+    void twitterPostContentForHeartRateSummary(const KDNHeartRateMeasurementSocialMedia &hrSummary,
+                                               Success<KDNTwitterPostContentSuccessResponse> success, ErrorBlock error);
 
     // --- Used by operations (worker thread) ---------------------------------------------------------
     std::shared_ptr<KDNCookieStore> cookieStore() const { return m_cookies; }

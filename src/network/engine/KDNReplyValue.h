@@ -1,0 +1,33 @@
+#pragma once
+// Strict readers for the members of parsed JSON replies whose wrong value would otherwise pass as a
+// plausible one: ids, server times and figures.
+//
+// A member that is missing or JSON null reads as the empty value of its kind (0, "", NO, the time
+// 1970-01-01). So does a member of the wrong JSON type: an object, a list or a flag where a number
+// is expected, anything but a string where a text is expected. Numbers may arrive as JSON numbers
+// or as numeric strings (read by their leading integer, as KDNJson does). A number that does not
+// fit the field (beyond 64 bits, beyond an int, a time outside the years 1 to 9999) is out of
+// range: the reader answers the empty value and sets `*ok` to false, and the caller rejects the
+// reply. `*ok` is never set to true, so one flag can collect a whole reply. Pure functions; any
+// thread.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+class KDNReplyValue {
+public:
+    // Milliseconds since 1970 of 0001-01-01 and of the end of 9999-12-31 (UTC).
+    static constexpr qint64 kEarliestServerTime = -62135596800000LL;
+    static constexpr qint64 kLatestServerTime = 253402300799999LL;
+
+    static qint64 longLong(const QVariant &value, bool *ok);
+    static int intValue(const QVariant &value, bool *ok);
+    // A 32-bit float; a number beyond its range is out of range.
+    static float floatValue(const QVariant &value, bool *ok);
+    // A text member: only a JSON string counts.
+    static QString string(const QVariant &value);
+    // A flag: a JSON flag, a number (not 0), or a string read as a flag (KDNJson::boolValue).
+    static bool flag(const QVariant &value);
+    // A server time in milliseconds since 1970 (UTC).
+    static QDateTime serverTime(const QVariant &value, bool *ok);
+};
