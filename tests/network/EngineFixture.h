@@ -10,8 +10,10 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // How one request ended: its blocks append to `events` ("success", "error", "dropped",
 // "authFailed") and keep the responses.
@@ -49,6 +51,43 @@ struct Outcome {
     {
         return std::dynamic_pointer_cast<Response>(success);
     }
+};
+
+// Holds the engine's deliveries to the callback queue until `runAll`: replies on their way.
+class HeldDeliveries {
+public:
+    explicit HeldDeliveries(KDNetworkEngine &engine)
+        : m_engine(engine)
+    {
+        engine.setCallbackQueue([this](std::function<void()> fn) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.push_back(std::move(fn));
+        });
+    }
+    ~HeldDeliveries() { m_engine.setCallbackQueue(nullptr); }
+
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pending.size();
+    }
+    // Later deliveries go to the main queue again.
+    void runAll()
+    {
+        m_engine.setCallbackQueue(nullptr);
+        std::vector<std::function<void()>> pending;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pending.swap(m_pending);
+        }
+        for (auto &fn : pending)
+            fn();
+    }
+
+private:
+    KDNetworkEngine &m_engine;
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_pending;
 };
 
 class EngineFixture : public ::testing::Test {

@@ -94,6 +94,12 @@ TEST_F(AccountRequests, RefusedOrUnusableLoginIsAFailedCall)
         {"no user id", TestServerReply::json(200, {{QStringLiteral("ok"), true}}), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
         {"user id 0", TestServerReply::json(200, {{QStringLiteral("userId"), 0}}), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
         {"user id null", TestServerReply::raw(200, R"({"userId": null})", "application/json"), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
+        // Out of range: no saturated or truncated id passes as a user's.
+        {"user id 1e300", TestServerReply::raw(200, R"({"userId": 1e300})", "application/json"), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
+        {"user id 2^64", TestServerReply::raw(200, R"({"userId": 18446744073709551616})", "application/json"), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
+        {"user id 2^64 as text", TestServerReply::raw(200, R"({"userId": "18446744073709551616"})", "application/json"), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
+        {"user id with a fraction", TestServerReply::raw(200, R"({"userId": 12.5})", "application/json"), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
+        {"user id true", TestServerReply::raw(200, R"({"userId": true})", "application/json"), QStringLiteral("pw"), 200, true, {QStringLiteral("error")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

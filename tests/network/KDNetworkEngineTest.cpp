@@ -65,17 +65,24 @@ TEST_F(EngineFixture, TwoConnectionFailuresThenAReplyDeliverTheReply)
 
 TEST_F(EngineFixture, FailureOnEveryTryGivesStatusZeroAndDropsTheQueuedRequests)
 {
-    engine->setServerDomain(QStringLiteral("http://127.0.0.1:%1/webapps/services").arg(TestServer::unusedPort()));
-    Outcome failing, queued;
-    add(failing);
-    add(queued);
-    ASSERT_TRUE(waitFor(failing) && waitFor(queued));
-    ASSERT_EQ(failing.events, QStringList{QStringLiteral("error")});
-    EXPECT_EQ(failing.error->httpStatusCode(), 0);
-    ASSERT_TRUE(failing.error->error().has_value());
-    EXPECT_EQ(failing.error->error()->domain(), KDNetworkConnectionErrorDomain);
-    EXPECT_EQ(failing.error->error()->code(), QNetworkReply::ConnectionRefusedError);
-    EXPECT_EQ(queued.events, QStringList{QStringLiteral("dropped")});
+    // A request that never reached the server is tried three times, whatever its method.
+    for (const QString &method : {QStringLiteral("GET"), QStringLiteral("POST")}) {
+        SCOPED_TRACE(method.toStdString());
+        engine->setServerDomain(QStringLiteral("http://127.0.0.1:%1/webapps/services").arg(TestServer::unusedPort()));
+        Outcome failing, queued;
+        auto operation = add(failing, QStringLiteral("/ping"), method,
+                             method == QLatin1String("POST") ? std::optional<QVariantMap>(QVariantMap{{QStringLiteral("a"), 1}})
+                                                             : std::nullopt);
+        add(queued);
+        ASSERT_TRUE(waitFor(failing) && waitFor(queued));
+        ASSERT_EQ(failing.events, QStringList{QStringLiteral("error")});
+        EXPECT_EQ(failing.error->httpStatusCode(), 0);
+        ASSERT_TRUE(failing.error->error().has_value());
+        EXPECT_EQ(failing.error->error()->domain(), KDNetworkConnectionErrorDomain);
+        EXPECT_EQ(failing.error->error()->code(), QNetworkReply::ConnectionRefusedError);
+        EXPECT_EQ(operation->currentTryCount(), 3);
+        EXPECT_EQ(queued.events, QStringList{QStringLiteral("dropped")});
+    }
 
     // The engine goes on with requests added afterwards.
     server.configure(*engine);
@@ -83,6 +90,58 @@ TEST_F(EngineFixture, FailureOnEveryTryGivesStatusZeroAndDropsTheQueuedRequests)
     add(later);
     ASSERT_TRUE(waitFor(later));
     EXPECT_EQ(later.events, QStringList{QStringLiteral("success")});
+}
+
+TEST_F(EngineFixture, ARequestThatMayHaveReachedTheServerIsSentAgainOnlyWhenItIsAGet)
+{
+    const struct {
+        const char *name;
+        QString method;
+        QString path;
+        std::optional<QVariantMap> body;
+        TestServerReply reply;
+        int sends;
+        bool succeeds;
+    } cases[] = {
+        {"registration handled, then the connection reset", QStringLiteral("POST"), QStringLiteral("/auth/register"),
+         QVariantMap{{QStringLiteral("email"), QStringLiteral("new@example.org")}, {QStringLiteral("password"), QStringLiteral("pw")}},
+         TestServerReply::handledThenReset(), 1, false},
+        {"POST without a body, handled, then reset", QStringLiteral("POST"), QStringLiteral("/auth/logout"), std::nullopt,
+         TestServerReply::handledThenReset(), 1, false},
+        {"POST whose reply broke off", QStringLiteral("POST"), QStringLiteral("/ping"), QVariantMap{{QStringLiteral("a"), 1}},
+         TestServerReply::dropped(), 1, false},
+        {"POST that timed out after it was sent", QStringLiteral("POST"), QStringLiteral("/ping"),
+         QVariantMap{{QStringLiteral("a"), 1}}, TestServerReply::held(), 1, false},
+        {"GET handled, then reset", QStringLiteral("GET"), QStringLiteral("/ping"), std::nullopt,
+         TestServerReply::handledThenReset(), 2, true},
+    };
+    engine->setRequestTimeoutMilliseconds(300);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.enqueue(c.method, c.path, c.reply);
+        Outcome outcome, queued;
+        add(outcome, c.path, c.method, c.body);
+        add(queued, QStringLiteral("/ping?queued=1"));
+        ASSERT_TRUE(waitFor(outcome) && waitFor(queued));
+        server.releaseHeld();
+        int sends = 0;
+        for (const TestServerRequest &request : server.requestsTo(c.path))
+            sends += request.method == c.method && !request.query.hasQueryItem(QStringLiteral("queued")) ? 1 : 0;
+        EXPECT_EQ(sends, c.sends);
+        // The server was reached: what waits behind the request still runs.
+        EXPECT_EQ(queued.events, QStringList{QStringLiteral("success")});
+        if (c.succeeds) {
+            EXPECT_EQ(outcome.events, QStringList{QStringLiteral("success")});
+            continue;
+        }
+        ASSERT_EQ(outcome.events, QStringList{QStringLiteral("error")});
+        EXPECT_EQ(outcome.error->httpStatusCode(), 0);
+        ASSERT_TRUE(outcome.error->error().has_value());
+        EXPECT_EQ(outcome.error->error()->domain(), KDNetworkErrorDomain);
+        EXPECT_EQ(outcome.error->error()->code(), KDNetworkErrorOutcomeUnknown);
+    }
+    EXPECT_TRUE(server.hasUserWithEmail(QStringLiteral("new@example.org")));
 }
 
 TEST_F(EngineFixture, RefusedSessionLeadsToLoginOwnRequestAgainAndUserLoad)
@@ -139,6 +198,42 @@ TEST_F(EngineFixture, RefusedSessionLeadsToLoginOwnRequestAgainAndUserLoad)
     }
 }
 
+TEST_F(EngineFixture, EverySuccessfulLoginGivesItsTryBack)
+{
+    const quint64 id = signIn();
+    const TestServerReply refused = TestServerReply::json(401, {});
+    const struct {
+        const char *name;
+        QList<TestServerReply> privateReplies;
+        QStringList events;
+        int privateSends;
+        int logins;
+    } cases[] = {
+        // Two logins, each after a refused try: the request still gets its third try.
+        {"second login, then the third try", {refused, refused}, {QStringLiteral("success")}, 3, 2},
+        // A server that takes every login but refuses the request: three tries of it, then status 0.
+        {"every try refused", {refused, refused, refused}, {QStringLiteral("error")}, 3, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.expireSessions();
+        for (const TestServerReply &reply : c.privateReplies)
+            server.enqueue(QStringLiteral("GET"), QStringLiteral("/private"), reply);
+        Outcome outcome;
+        add(outcome, QStringLiteral("/private"));
+        ASSERT_TRUE(waitFor(outcome));
+        ASSERT_TRUE(waitUntil([&] { return engine->operationCount() == 0; }));
+        EXPECT_EQ(outcome.events, c.events);
+        EXPECT_EQ(server.requestCountTo(QStringLiteral("/private")), c.privateSends);
+        EXPECT_EQ(server.requestCountTo(QStringLiteral("/auth/login")), c.logins);
+        if (outcome.success)
+            EXPECT_EQ(outcome.success->dictionary().value(QStringLiteral("user")).toULongLong(), id);
+        else
+            EXPECT_EQ(outcome.error->httpStatusCode(), 0);
+    }
+}
+
 TEST_F(EngineFixture, RefusedLoginEndsWithTheLoginsOutcome)
 {
     struct Case {
@@ -176,14 +271,27 @@ TEST_F(EngineFixture, RefusedLoginEndsWithTheLoginsOutcome)
 
 TEST_F(EngineFixture, PaymentRequiredRunsTheErrorBlockThenTheAuthenticationFailureBlock)
 {
-    for (const bool installed : {true, false}) {
-        SCOPED_TRACE(installed ? "with block" : "without block");
+    const struct {
+        const char *name;
+        bool installed;
+        bool errorBlockCancelsAll; // as the application does when a login is no longer valid
+    } cases[] = {{"with block", true, false}, {"without block", false, false}, {"error block cancels all", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool installed = c.installed;
         Outcome outcome;
         engine->setUserAuthenticationFailedBlock(installed ? KDNetworkEngine::UserAuthenticationFailedBlock(
                                                                  [&] { outcome.events << QStringLiteral("authFailed"); })
                                                            : nullptr);
         server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::json(402, {}));
-        add(outcome);
+        auto operation = add(outcome);
+        if (c.errorBlockCancelsAll) {
+            operation->setErrorBlock([&](const std::shared_ptr<KDNErrorResponse> &response) {
+                outcome.events << QStringLiteral("error");
+                outcome.error = response;
+                engine->cancelAllRequests();
+            });
+        }
         // Blocks installed after queueing do not reach the request.
         engine->setUserAuthenticationFailedBlock([&] { outcome.events << QStringLiteral("late"); });
         ASSERT_TRUE(waitFor(outcome));
@@ -214,21 +322,13 @@ TEST_F(EngineFixture, CancelledRequestsNeverCallBack)
     EXPECT_EQ(after.events, QStringList{QStringLiteral("success")});
 
     // Cancelled after the reply was handed to the callback queue but before it was delivered.
-    std::mutex mutex;
-    std::vector<std::function<void()>> pending;
-    engine->setCallbackQueue([&](std::function<void()> fn) {
-        std::lock_guard<std::mutex> lock(mutex);
-        pending.push_back(std::move(fn));
-    });
+    HeldDeliveries held(*engine);
     Outcome delivered;
     add(delivered);
     ASSERT_TRUE(waitUntil([&] { return engine->operationCount() == 0; }));
     engine->cancelAllRequests();
-    engine->setCallbackQueue(nullptr);
-    std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_FALSE(pending.empty());
-    for (auto &fn : pending)
-        fn();
+    ASSERT_NE(held.count(), 0u);
+    held.runAll();
     EXPECT_EQ(delivered.events, QStringList{QStringLiteral("dropped")});
 }
 

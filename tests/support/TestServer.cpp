@@ -85,6 +85,14 @@ TestServerReply TestServerReply::droppedBeforeAnswer()
     return reply;
 }
 
+TestServerReply TestServerReply::handledThenReset()
+{
+    TestServerReply reply;
+    reply.dropConnection = true;
+    reply.answerNormally = true;
+    return reply;
+}
+
 TestServerReply TestServerReply::held()
 {
     TestServerReply reply;
@@ -412,21 +420,28 @@ TestServerReply TestServer::answer(TestServerRequest &request)
     }
     if (scripted && !scripted->answerNormally)
         return *scripted;
+    TestServerReply routed = route(request);
+    if (scripted && scripted->dropConnection)
+        routed.dropConnection = true;
+    return routed;
+}
 
+TestServerReply TestServer::route(TestServerRequest &request)
+{
     std::vector<Route> routes;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         routes = m_routes;
     }
-    for (const Route &route : routes) {
-        if (route.method != request.method)
+    for (const Route &candidate : routes) {
+        if (candidate.method != request.method)
             continue;
-        const QRegularExpressionMatch match = route.pattern.match(request.path);
+        const QRegularExpressionMatch match = candidate.pattern.match(request.path);
         if (!match.hasMatch())
             continue;
-        if (route.needsSession && request.sessionUserId == 0)
+        if (candidate.needsSession && request.sessionUserId == 0)
             return refusal();
-        return route.handler(request, match);
+        return candidate.handler(request, match);
     }
     return TestServerReply::json(404, {{QStringLiteral("error"), QStringLiteral("no such route")}});
 }

@@ -71,7 +71,8 @@ struct TestServerReply {
     int delayMilliseconds = 0;     // wait before answering (ended early by stop())
     bool holdUntilReleased = false; // answer only after releaseHeld() or stop()
     bool dropConnection = false;   // close the connection without any answer (the client's
-                                   // network layer may resend such a request by itself)
+                                   // network layer may resend such a request by itself); with
+                                   // `answerNormally`, after the route has handled the request
     bool dropMidReply = false;     // send the status line, headers and a few body bytes, then close
     bool answerNormally = false;   // after the delay or hold, answer as the server would
     qint64 generatedBodyBytes = 0; // stream this many filler bytes instead of `body`
@@ -84,6 +85,9 @@ struct TestServerReply {
     // The connection ends in the middle of a 200 reply: one failed try for the client.
     static TestServerReply dropped();
     static TestServerReply droppedBeforeAnswer();
+    // The route handles the request (a registration is stored), then the connection is reset
+    // without any answer.
+    static TestServerReply handledThenReset();
     static TestServerReply held();
     static TestServerReply delayed(int milliseconds);
 };
@@ -213,6 +217,7 @@ private:
 
     void handle(const httplib::Request &request, httplib::Response &response);
     TestServerReply answer(TestServerRequest &request);
+    TestServerReply route(TestServerRequest &request);
     TestServerReply refusal() const;
     void send(const TestServerReply &reply, const httplib::Request &request, httplib::Response &response);
     void dropConnection(int remotePort);

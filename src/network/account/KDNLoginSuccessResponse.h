@@ -10,7 +10,8 @@ public:
 
     quint64 globalUserId() const { return m_globalUserId; }
 
-    // The response, or null when the reply has no positive integer "userId" (a failed login).
+    // The response, or null when the reply has no server id (a whole number from 1 to 2^63 - 1) as
+    // "userId" (a failed login).
     static std::shared_ptr<KDNLoginSuccessResponse> fromReply(int httpStatusCode, const std::optional<QVariantMap> &responseDictionary);
 
 private:

@@ -10,7 +10,8 @@ public:
 
     qint64 globalUserId() const { return m_globalUserId; }
 
-    // The response, or null when the reply has no positive integer "userId".
+    // The response, or null when the reply has no server id (a whole number from 1 to 2^63 - 1) as
+    // "userId".
     static std::shared_ptr<KDNRegisterSuccessResponse> fromReply(int httpStatusCode, const std::optional<QVariantMap> &responseDictionary);
 
 private:

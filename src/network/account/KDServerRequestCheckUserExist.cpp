@@ -17,6 +17,7 @@ QVariantMap checkBody(const QString &email, const QString &facebookUserId)
 KDServerRequestCheckUserExist::KDServerRequestCheckUserExist(const QString &email, const QString &facebookUserId)
     : KDServerOperation(QStringLiteral("/auth/checkUserExist"), QStringLiteral("POST"), checkBody(email, facebookUserId))
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 std::shared_ptr<KDNSuccessResponse> KDServerRequestCheckUserExist::successResponseForHTTPStatusCode(

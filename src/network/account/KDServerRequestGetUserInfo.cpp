@@ -7,6 +7,7 @@ KDServerRequestGetUserInfo::KDServerRequestGetUserInfo(qint64 globalId)
     : KDServerOperation(QStringLiteral("/users/%1").arg(globalId), QStringLiteral("GET"), std::nullopt)
     , m_globalId(globalId)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 std::shared_ptr<KDNSuccessResponse> KDServerRequestGetUserInfo::successResponseForHTTPStatusCode(
@@ -17,5 +18,5 @@ std::shared_ptr<KDNSuccessResponse> KDServerRequestGetUserInfo::successResponseF
 
 void KDServerRequestGetUserInfo::requestDidSucceed(KDNetworkEngine &engine, const KDNSuccessResponse &response)
 {
-    engine.mergeLoadedUser(static_cast<const KDNLoadUserSuccessResponse &>(response).user());
+    engine.mergeLoadedUser(static_cast<const KDNLoadUserSuccessResponse &>(response).user(), accountGeneration());
 }

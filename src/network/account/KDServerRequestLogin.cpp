@@ -26,12 +26,14 @@ KDServerRequestLogin::KDServerRequestLogin(const QString &email, const QString &
     , m_email(email)
     , m_password(password)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 KDServerRequestLogin::KDServerRequestLogin(const QString &facebookAccessToken)
     : KDServerOperation(QStringLiteral("/auth/loginFb"), QStringLiteral("POST"), tokenBody(facebookAccessToken))
     , m_isFacebookLogin(true)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 std::shared_ptr<KDNSuccessResponse> KDServerRequestLogin::successResponseForHTTPStatusCode(
@@ -47,5 +49,5 @@ std::shared_ptr<KDNErrorResponse> KDServerRequestLogin::errorResponseForHTTPStat
 
 void KDServerRequestLogin::requestDidSucceed(KDNetworkEngine &engine, const KDNSuccessResponse &response)
 {
-    engine.setUserGlobalId(static_cast<const KDNLoginSuccessResponse &>(response).globalUserId());
+    engine.setUserGlobalId(static_cast<const KDNLoginSuccessResponse &>(response).globalUserId(), accountGeneration());
 }

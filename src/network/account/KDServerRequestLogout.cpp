@@ -5,9 +5,10 @@
 KDServerRequestLogout::KDServerRequestLogout()
     : KDServerOperation(QStringLiteral("/auth/logout"), QStringLiteral("POST"), std::nullopt)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 void KDServerRequestLogout::requestDidEnd(KDNetworkEngine &engine)
 {
-    engine.clearSessionCookies();
+    engine.clearSessionCookies(accountGeneration());
 }

@@ -39,6 +39,7 @@ KDServerRequestRegisterUser::KDServerRequestRegisterUser(const QString &email, c
                         registrationBody(email, password, firstName, lastName, heightInM, weightInKg, isMetric,
                                          genderIsMale, birthday, accessToken))
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 QVariantMap KDServerRequestRegisterUser::userDataDictionary(const QString &firstName, const QString &lastName,

@@ -5,4 +5,5 @@ KDServerRequestResetPassword::KDServerRequestResetPassword(const QString &email)
                         QVariantMap{{QStringLiteral("email"), email}})
     , m_email(email)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }

@@ -8,4 +8,5 @@ KDServerRequestUpdateUserInfo::KDServerRequestUpdateUserInfo(const KDNetworkUser
                             user.firstname, user.lastname, double(user.heightInCm) / 100.0, double(user.weightInKg),
                             user.usesMetricSystem, user.genderIsMale, user.birthday, true, false))
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }

@@ -9,6 +9,7 @@ KDServerRequestUploadUserAvatarImage::KDServerRequestUploadUserAvatarImage(const
                         std::nullopt, true)
     , m_avatarImage(avatarImage)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 QByteArray KDServerRequestUploadUserAvatarImage::multipartBody(const QByteArray &jpegData)

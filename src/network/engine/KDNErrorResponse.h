@@ -20,6 +20,9 @@ enum KDNetworkErrorCode : int {
     KDNetworkErrorUnreadableReply = -1, // a 2xx body that is no JSON object, or lacks what the call needs
     KDNetworkErrorReplyTooLarge = -2,   // the reply exceeded the engine's size limit
     KDNetworkErrorNotConfigured = -3,   // no usable base URL, key, version or secret
+    KDNetworkErrorAccountChanged = -4,  // the user became another account while the request ran
+    KDNetworkErrorOutcomeUnknown = -5,  // the request may have reached the server, but its reply
+                                        // was lost; it was not sent again
 };
 
 class KDNErrorResponse {

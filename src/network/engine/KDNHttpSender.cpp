@@ -3,7 +3,9 @@
 #include "network/engine/KDNCookieStore.h"
 #include "network/engine/KDNErrorResponse.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QIODevice>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,6 +13,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 bool sameOrigin(const QUrl &a, const QUrl &b)
@@ -27,17 +31,61 @@ bool isTransportError(QNetworkReply::NetworkError error)
     const int code = static_cast<int>(error);
     return code != 0 && (code < 200 || (code >= 300 && code < 400));
 }
+
+// A request body that can be read only once. The network layer cannot rewind it, so after a
+// connection that broke once the request was written it reports an error instead of sending the
+// request again on its own.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_position + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_position >= m_data.size())
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, m_data.size() - m_position);
+        std::memcpy(data, m_data.constData() + m_position, static_cast<size_t>(n));
+        m_position += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_position = 0;
+};
+
+qint64 millisecondsFor(qint64 bytes, qint64 bytesPerSecond)
+{
+    if (bytesPerSecond <= 0 || bytes <= 0)
+        return 0;
+    return bytes / bytesPerSecond * 1000 + bytes % bytesPerSecond * 1000 / bytesPerSecond;
+}
 }
 
 KDNHttpSender::KDNHttpSender(std::shared_ptr<KDNCookieStore> cookies)
     : m_manager(std::make_unique<QNetworkAccessManager>())
 {
-    m_manager->setCookieJar(new KDNCookieJar(std::move(cookies)));
+    m_jar = new KDNCookieJar(std::move(cookies));
+    m_manager->setCookieJar(m_jar);
     m_manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     m_manager->setAutoDeleteReplies(false);
 }
 
 KDNHttpSender::~KDNHttpSender() = default;
+
+bool KDNHttpSender::isIdempotent(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD";
+}
 
 void KDNHttpSender::abort()
 {
@@ -47,7 +95,7 @@ void KDNHttpSender::abort()
         QMetaObject::invokeMethod(m_activeReply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumReplyBytes)
+KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, const Options &options)
 {
     KDNHttpResult result;
     const QString scheme = request.url.scheme().toLower();
@@ -57,6 +105,8 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
                                 QStringLiteral("Only http and https URLs are fetched."));
         return result;
     }
+    const qint64 maximumReplyBytes = std::max<qint64>(0, options.maximumReplyBytes);
+    m_jar->setGeneration(options.cookieGeneration);
 
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -68,9 +118,18 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
     for (const auto &header : request.allHTTPHeaderFields())
         networkRequest.setRawHeader(header.first, header.second);
 
-    QNetworkReply *reply = request.httpBody.isEmpty() && request.httpMethod == "GET"
-        ? m_manager->get(networkRequest)
-        : m_manager->sendCustomRequest(networkRequest, request.httpMethod, request.httpBody);
+    const bool idempotent = isIdempotent(request.httpMethod);
+    OneShotBody oneShotBody(idempotent ? QByteArray() : request.httpBody);
+    QNetworkReply *reply = nullptr;
+    if (idempotent && request.httpBody.isEmpty()) {
+        reply = request.httpMethod == "GET" ? m_manager->get(networkRequest) : m_manager->head(networkRequest);
+    } else if (idempotent) {
+        reply = m_manager->sendCustomRequest(networkRequest, request.httpMethod, request.httpBody);
+    } else {
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.httpBody.size());
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = m_manager->sendCustomRequest(networkRequest, request.httpMethod, &oneShotBody);
+    }
     std::unique_ptr<QNetworkReply> owner(reply);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -83,14 +142,31 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
     }
 
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer idleTimer;
+    idleTimer.setSingleShot(true);
+    QTimer ceilingTimer;
+    ceilingTimer.setSingleShot(true);
+    const int idleTimeout = std::max(1, request.timeoutMilliseconds);
     bool timedOut = false;
     bool tooLarge = false;
+    bool mayHaveArrived = false;
     int refusedRedirectStatus = 0;
+    qint64 expectedReplyBytes = 0;
     QByteArray body;
 
-    auto readAvailable = [&] {
+    // The ceiling: the base plus the bytes of the request and of the reply (as announced, or as
+    // received so far) at the floor rate.
+    const auto armCeiling = [&] {
+        const qint64 bytes = request.httpBody.size() + std::max<qint64>(expectedReplyBytes, body.size());
+        const qint64 allowed = qint64(std::max(1, options.ceilingBaseMilliseconds))
+            + millisecondsFor(bytes, options.floorBytesPerSecond);
+        const qint64 remaining = std::clamp<qint64>(allowed - elapsed.elapsed(), 0, std::numeric_limits<int>::max());
+        ceilingTimer.start(static_cast<int>(remaining));
+    };
+    const auto moved = [&] { idleTimer.start(idleTimeout); };
+    const auto readAvailable = [&] {
         if (tooLarge)
             return;
         const qint64 room = maximumReplyBytes - body.size();
@@ -101,18 +177,46 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
         }
         body += reply->readAll();
     };
-    QObject::connect(&timer, &QTimer::timeout, reply, [&] {
+    const auto timeOut = [&] {
         timedOut = true;
         reply->abort();
+    };
+    QObject::connect(&idleTimer, &QTimer::timeout, reply, timeOut);
+    QObject::connect(&ceilingTimer, &QTimer::timeout, reply, timeOut);
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, moved);
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, moved);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
+        mayHaveArrived = true;
+        moved();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64) {
+        if (sent > 0)
+            mayHaveArrived = true;
+        moved();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        mayHaveArrived = true;
+        moved();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maximumReplyBytes && !tooLarge) {
             tooLarge = true;
             reply->abort();
+            return;
+        }
+        if (length.isValid() && length.toLongLong() > 0) {
+            // One allocation for the whole body instead of repeated growth.
+            expectedReplyBytes = length.toLongLong();
+            body.reserve(expectedReplyBytes);
+            armCeiling();
         }
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, readAvailable);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        mayHaveArrived = true;
+        moved();
+        readAvailable();
+        if (body.size() > expectedReplyBytes)
+            armCeiling();
+    });
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
         if (sameOrigin(request.url, target)) {
             Q_EMIT reply->redirectAllowed();
@@ -123,10 +227,12 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    timer.start(std::max(1, request.timeoutMilliseconds));
+    moved();
+    armCeiling();
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
+    idleTimer.stop();
+    ceilingTimer.stop();
     if (!tooLarge && !timedOut && reply->isOpen())
         readAvailable();
 
@@ -139,6 +245,11 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
+    // The network layer asks to rewind the body only when it wants to send the request again after
+    // the connection broke, that is after it was written.
+    if (error == QNetworkReply::ContentReSendError)
+        mayHaveArrived = true;
+    result.requestMayHaveArrived = mayHaveArrived;
     if (tooLarge) {
         result.kind = KDNHttpResult::Kind::Unusable;
         result.httpStatusCode = statusAttribute.toInt();
@@ -153,10 +264,12 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
                                 QStringLiteral("The request timed out."));
     } else if (aborted) {
         result.kind = KDNHttpResult::Kind::Aborted;
-    } else if (!statusAttribute.isValid() || isTransportError(error)) {
+    } else if (!statusAttribute.isValid() || isTransportError(error) || error == QNetworkReply::ContentReSendError) {
         result.kind = KDNHttpResult::Kind::NoReply;
-        result.error = KDNError(KDNetworkConnectionErrorDomain, error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : error,
-                                reply->errorString());
+        const QNetworkReply::NetworkError reported = error == QNetworkReply::ContentReSendError
+            ? QNetworkReply::RemoteHostClosedError
+            : error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : error;
+        result.error = KDNError(KDNetworkConnectionErrorDomain, reported, reply->errorString());
     } else if (error != QNetworkReply::NoError && statusAttribute.toInt() >= 200 && statusAttribute.toInt() <= 299) {
         // A success status whose body broke off or could not be decoded (Qt's guard against
         // decompression bombs ends up here too).
@@ -166,7 +279,7 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, qint64 maximumRe
     } else {
         result.kind = KDNHttpResult::Kind::Reply;
         result.httpStatusCode = statusAttribute.toInt();
-        result.body = body;
+        result.body = std::move(body);
     }
     return result;
 }

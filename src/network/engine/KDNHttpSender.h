@@ -2,11 +2,18 @@
 // Sends one request and waits for its reply on the calling thread, with its own network manager
 // and a local event loop, so the caller observes a synchronous send.
 //
-// Every send has a time-out (the request's, for the whole exchange) and a size limit on the reply
-// body; replies are asked for without content encoding, so the limit counts real bytes. Only http and https URLs are fetched. A redirect is followed only to the same scheme, host
-// and port, so the authentication headers and cookies never travel to another host; a redirect
-// elsewhere ends the send as a reply with the redirect's status. `abort` may be called from any
-// thread and ends a send under way (or the next one) at once.
+// Every send has two time-outs: an idle one (the request's `timeoutMilliseconds` without a byte
+// moving in either direction) and an overall ceiling that grows with the bytes to move (a base plus
+// the request body and the reply, at a floor rate). The reply body has a size limit; replies are
+// asked for without content encoding, so the limit counts real bytes. Only http and https URLs are
+// fetched. A redirect is followed only to the same scheme, host and port, so the authentication
+// headers and cookies never travel to another host; a redirect elsewhere ends the send as a reply
+// with the redirect's status. `abort` may be called from any thread and ends a send under way (or
+// the next one) at once.
+//
+// A request that may not be sent twice (anything but GET and HEAD) is handed to the network layer
+// so that it cannot resend it by itself; the result tells whether the request may have reached the
+// server, so the caller can decide whether another try is safe.
 //
 // Made, used and destroyed on one thread (an operation's worker); only `abort` crosses threads.
 #include "network/engine/KDNError.h"
@@ -18,6 +25,7 @@
 #include <memory>
 #include <mutex>
 
+class KDNCookieJar;
 class KDNCookieStore;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -34,22 +42,39 @@ struct KDNHttpResult {
     int httpStatusCode = 0;
     QByteArray body;
     KDNError error;
+    // False only when nothing of the request can have reached the server (no connection, or it
+    // broke before the request was written).
+    bool requestMayHaveArrived = false;
 };
 
 class KDNHttpSender {
 public:
+    struct Options {
+        qint64 maximumReplyBytes = 1024 * 1024;
+        // The ceiling of a send: this base plus the bytes to move at `floorBytesPerSecond`.
+        int ceilingBaseMilliseconds = 60000;
+        qint64 floorBytesPerSecond = 16 * 1024;
+        // The cookies of this account generation go out, and only while the store is at it do the
+        // received ones stay.
+        quint64 cookieGeneration = 0;
+    };
+
     explicit KDNHttpSender(std::shared_ptr<KDNCookieStore> cookies);
     ~KDNHttpSender();
     KDNHttpSender(const KDNHttpSender &) = delete;
     KDNHttpSender &operator=(const KDNHttpSender &) = delete;
 
-    KDNHttpResult send(const KDNURLRequest &request, qint64 maximumReplyBytes);
+    // True for the methods that may be sent again after they reached the server (GET, HEAD).
+    static bool isIdempotent(const QByteArray &method);
+
+    KDNHttpResult send(const KDNURLRequest &request, const Options &options);
     // Ends the send under way; any thread. A sender once aborted answers every later send at once.
     void abort();
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    KDNCookieJar *m_jar = nullptr; // owned by the manager
     std::mutex m_mutex;
-    QPointer<QNetworkReply> m_activeReply;
-    bool m_aborted = false;
+    QPointer<QNetworkReply> m_activeReply; // guarded by m_mutex
+    bool m_aborted = false;                // guarded by m_mutex
 };

@@ -87,6 +87,17 @@ bool KDNReplyValue::flag(const QVariant &value)
     return KDNJson::boolValue(value);
 }
 
+std::optional<quint64> KDNReplyValue::serverId(const QVariant &value)
+{
+    if (!KDNJson::isIntegral(value))
+        return std::nullopt;
+    bool ok = true;
+    const qint64 id = longLong(value, &ok);
+    if (!ok || id <= 0)
+        return std::nullopt;
+    return quint64(id);
+}
+
 QDateTime KDNReplyValue::serverTime(const QVariant &value, bool *ok)
 {
     bool fits = true;

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class KDNReplyValue {
 public:
     // Milliseconds since 1970 of 0001-01-01 and of the end of 9999-12-31 (UTC).
@@ -28,6 +30,9 @@ public:
     static QString string(const QVariant &value);
     // A flag: a JSON flag, a number (not 0), or a string read as a flag (KDNJson::boolValue).
     static bool flag(const QVariant &value);
+    // A server id: a whole number (a JSON number without fraction, or a text of digits) from 1 to
+    // 2^63 - 1; nothing for anything else, so that no other value passes as an id.
+    static std::optional<quint64> serverId(const QVariant &value);
     // A server time in milliseconds since 1970 (UTC).
     static QDateTime serverTime(const QVariant &value, bool *ok);
 };

@@ -173,6 +173,18 @@ void KDNetworkEngine::setRequestTimeoutMilliseconds(int milliseconds)
     m_requestTimeoutMilliseconds = std::max(1, milliseconds);
 }
 
+int KDNetworkEngine::requestCeilingMilliseconds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requestCeilingMilliseconds;
+}
+
+void KDNetworkEngine::setRequestCeilingMilliseconds(int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requestCeilingMilliseconds = std::max(1, milliseconds);
+}
+
 qint64 KDNetworkEngine::maximumReplyBytes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -219,25 +231,22 @@ std::optional<KDNetworkUser> KDNetworkEngine::user() const
 
 void KDNetworkEngine::setUser(std::optional<KDNetworkUser> user)
 {
-    bool otherAccount = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        otherAccount = !sameAccount(m_user, user);
-        m_user = std::move(user);
-        if (otherAccount)
-            m_credentialsDropped = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool otherAccount = !sameAccount(m_user, user);
+    m_user = std::move(user);
+    if (otherAccount) {
+        m_credentialsDropped = false;
+        ++m_accountGeneration;
+        // Under the engine's lock, so no request can read the new generation with the old cookies.
+        m_cookies->reset(m_accountGeneration);
     }
-    if (otherAccount)
-        m_cookies->clear();
 }
 
 void KDNetworkEngine::dropCredentials()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_credentialsDropped = true;
-    }
-    m_cookies->clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_credentialsDropped = true;
+    m_cookies->clear(m_accountGeneration);
 }
 
 bool KDNetworkEngine::credentialsDropped() const
@@ -246,19 +255,31 @@ bool KDNetworkEngine::credentialsDropped() const
     return m_credentialsDropped;
 }
 
-bool KDNetworkEngine::setUserGlobalId(quint64 globalId)
+quint64 KDNetworkEngine::accountGeneration() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_user)
+    return m_accountGeneration;
+}
+
+KDNetworkEngine::AccountSnapshot KDNetworkEngine::accountSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return {m_user, m_credentialsDropped, m_accountGeneration};
+}
+
+bool KDNetworkEngine::setUserGlobalId(quint64 globalId, quint64 generation)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_user || generation != m_accountGeneration)
         return false;
     m_user->globalId = globalId;
     return true;
 }
 
-void KDNetworkEngine::mergeLoadedUser(const KDNetworkUser &loaded)
+void KDNetworkEngine::mergeLoadedUser(const KDNetworkUser &loaded, quint64 generation)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_user || m_user->globalId != loaded.globalId)
+    if (!m_user || generation != m_accountGeneration || m_user->globalId != loaded.globalId)
         return;
     m_user->firstname = loaded.firstname;
     m_user->lastname = loaded.lastname;
@@ -271,12 +292,17 @@ void KDNetworkEngine::mergeLoadedUser(const KDNetworkUser &loaded)
     m_user->imageURLString = loaded.imageURLString;
 }
 
-void KDNetworkEngine::clearSessionCookies()
+void KDNetworkEngine::clearSessionCookies(quint64 generation)
 {
-    m_cookies->clear();
+    m_cookies->clear(generation);
 }
 
 void KDNetworkEngine::addOperation(const std::shared_ptr<KDServerOperation> &operation)
+{
+    addOperation(operation, std::nullopt);
+}
+
+void KDNetworkEngine::addOperation(const std::shared_ptr<KDServerOperation> &operation, std::optional<quint64> generation)
 {
     if (!operation)
         return;
@@ -284,7 +310,7 @@ void KDNetworkEngine::addOperation(const std::shared_ptr<KDServerOperation> &ope
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         operation->attachToEngine(shared_from_this(), std::move(dispatcher), m_userAuthenticationFailedBlock,
-                                  m_userDataLoadedAfterReloginBlock);
+                                  m_userDataLoadedAfterReloginBlock, generation.value_or(m_accountGeneration));
         // Forget the operations that have called back; one that has finished its run may still
         // have its reply on the way to the callback queue, and a cancel-all must still reach it.
         m_operations.erase(std::remove_if(m_operations.begin(), m_operations.end(),
@@ -380,6 +406,7 @@ void KDNetworkEngine::checkIfFacebookUserIdExists(const QString &facebookUserId,
 void KDNetworkEngine::logoutWithSuccess(Success<KDNSuccessResponse> success, ErrorBlock error)
 {
     {
+        // The session cookie stays for the logout request itself; it ends the session.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_credentialsDropped = true;
     }

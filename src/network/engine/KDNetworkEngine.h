@@ -7,6 +7,12 @@
 // the order added, on the engine's operation queue; their blocks run on the callback queue (the
 // main queue unless set). See KDServerOperation for what one run does.
 //
+// Account generation: a number that changes whenever the user becomes another account (or none).
+// A request is bound to the generation current when it is added; everything that comes back for
+// an older generation (a login's session cookie and id, a user load and its notification, the
+// request's own reply) is dropped, and the request ends with KDNetworkErrorAccountChanged. So
+// nothing of one account reaches another, whatever the order in which replies arrive.
+//
 // Every member may be called from any thread; the user, the configuration and the blocks are
 // guarded by one lock. `defaultEngine()` is made once, configured from the settings, and lives for
 // the whole process; tests make their own engines with `create()`. Operations hold the engine
@@ -51,7 +57,12 @@ public:
     using UserDataLoadedAfterReloginBlock = KDServerOperation::UserDataLoadedAfterReloginBlock;
     using UserAuthenticationFailedBlock = KDServerOperation::UserAuthenticationFailedBlock;
 
+    // Idle time-out: this long without a byte moving in either direction ends a try.
     static constexpr int kDefaultRequestTimeoutMilliseconds = 20000;
+    // Ceiling of one try: this base plus the bytes to move at kFloorBytesPerSecond.
+    static constexpr int kDefaultRequestCeilingMilliseconds = 60000;
+    static constexpr qint64 kFloorBytesPerSecond = 16 * 1024;
+    // The reply limit of requests that set none of their own.
     static constexpr qint64 kDefaultMaximumReplyBytes = 32 * 1024 * 1024;
 
     // Settings keys read by `configureFromSettings`.
@@ -81,8 +92,13 @@ public:
     bool hasAppSecret() const;
     // Mixed into "X-Auth-Token"; never sent, logged or answered by a getter.
     void setAppSecret(const QString &appSecret);
+    // The idle time-out of every try.
     int requestTimeoutMilliseconds() const;
     void setRequestTimeoutMilliseconds(int milliseconds);
+    // The base of every try's ceiling.
+    int requestCeilingMilliseconds() const;
+    void setRequestCeilingMilliseconds(int milliseconds);
+    // The reply limit of requests that set none of their own.
     qint64 maximumReplyBytes() const;
     void setMaximumReplyBytes(qint64 bytes);
 
@@ -101,9 +117,18 @@ public:
     // account (what a logout does).
     void dropCredentials();
     bool credentialsDropped() const;
+    quint64 accountGeneration() const;
+    // The user, whether a logout dropped the credentials, and the generation, read together.
+    struct AccountSnapshot {
+        std::optional<KDNetworkUser> user;
+        bool credentialsDropped = false;
+        quint64 generation = 0;
+    };
+    AccountSnapshot accountSnapshot() const;
 
     // --- Queue -------------------------------------------------------------------------------------
-    // Takes the engine's callback queue and current blocks into the operation and queues it.
+    // Takes the engine's callback queue, current blocks and account generation into the operation
+    // and queues it.
     void addOperation(const std::shared_ptr<KDServerOperation> &operation);
     // Clears the blocks of every queued and running operation and cancels them: none calls back
     // (each reports through its request-dropped block). Later requests run as usual.
@@ -146,12 +171,15 @@ public:
 
     // --- Used by operations (worker thread) ---------------------------------------------------------
     std::shared_ptr<KDNCookieStore> cookieStore() const { return m_cookies; }
-    // Sets the engine user's server id after a login; false when there is no user.
-    bool setUserGlobalId(quint64 globalId);
-    // Takes the profile of a loaded user into the engine user when the ids match (names, height,
-    // weight, gender, birthday, avatar URL, and the unit system when the reply had one).
-    void mergeLoadedUser(const KDNetworkUser &loaded);
-    void clearSessionCookies();
+    // Sets the engine user's server id after a login made for `generation`; false when there is no
+    // user or the account has changed since.
+    bool setUserGlobalId(quint64 globalId, quint64 generation);
+    // Takes the profile of a user loaded for `generation` into the engine user when the account is
+    // still that one and the ids match (names, height, weight, gender, birthday, avatar URL, and the
+    // unit system when the reply had one).
+    void mergeLoadedUser(const KDNetworkUser &loaded, quint64 generation);
+    // Forgets the session cookies of `generation` (nothing when the account has changed since).
+    void clearSessionCookies(quint64 generation);
 
     // Wraps a typed success block into an operation's block.
     template <class Response>
@@ -170,6 +198,8 @@ private:
     QString appSecretForSigning() const;
     // Cancel-all for every operation but `except` (the one that failed to connect on every try).
     void cancelAllRequestsExcept(const KDServerOperation *except);
+    // Queues an operation bound to `generation` (a user load after a login of that generation).
+    void addOperation(const std::shared_ptr<KDServerOperation> &operation, std::optional<quint64> generation);
     template <class Response>
     void queue(std::shared_ptr<KDServerOperation> operation, Success<Response> success, ErrorBlock error)
     {
@@ -178,19 +208,21 @@ private:
         addOperation(operation);
     }
 
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mutex; // guards the members up to m_operations
     QString m_serverDomain;
     bool m_allowsPlainHttp = false;
     QString m_appKey;
     QString m_appVersion;
     QString m_appSecret;
     int m_requestTimeoutMilliseconds = kDefaultRequestTimeoutMilliseconds;
+    int m_requestCeilingMilliseconds = kDefaultRequestCeilingMilliseconds;
     qint64 m_maximumReplyBytes = kDefaultMaximumReplyBytes;
     Dispatcher m_callbackQueue;
     UserDataLoadedAfterReloginBlock m_userDataLoadedAfterReloginBlock;
     UserAuthenticationFailedBlock m_userAuthenticationFailedBlock;
     std::optional<KDNetworkUser> m_user;
     bool m_credentialsDropped = false;
+    quint64 m_accountGeneration = 0;
     std::vector<std::weak_ptr<KDServerOperation>> m_operations;
 
     std::shared_ptr<KDNCookieStore> m_cookies;

@@ -2,8 +2,10 @@
 
 #include "common/KDHelper.h"
 #include "network/account/KDNLoadUserSuccessResponse.h"
+#include "network/account/KDServerRequestGetUserInfo.h"
 #include "network/engine/KDNHttpSender.h"
 #include "network/engine/KDNJson.h"
+#include "network/engine/KDNReplyValue.h"
 #include "network/engine/KDNetworkEngine.h"
 #include "platform/Clock.h"
 #include "platform/ConsoleLog.h"
@@ -14,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+
+#include <utility>
 
 const QString KDServerOperation::kDateFormat = QStringLiteral("yyyy.MM.dd HH:mm:ss");
 
@@ -51,6 +55,13 @@ std::shared_ptr<KDNErrorResponse> unreadableReply(int status, const QString &why
 std::shared_ptr<KDNErrorResponse> notConfigured(const QString &why)
 {
     return std::make_shared<KDNErrorResponse>(0, KDNError(KDNetworkErrorDomain, KDNetworkErrorNotConfigured, why));
+}
+
+std::shared_ptr<KDNErrorResponse> accountChanged()
+{
+    return std::make_shared<KDNErrorResponse>(
+        0, KDNError(KDNetworkErrorDomain, KDNetworkErrorAccountChanged,
+                    QStringLiteral("The user changed to another account while the request ran.")));
 }
 }
 
@@ -114,6 +125,24 @@ KDServerOperation::UserAuthenticationFailedBlock KDServerOperation::userAuthenti
     return m_userAuthenticationFailedBlock;
 }
 
+quint64 KDServerOperation::accountGeneration() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_accountGeneration;
+}
+
+bool KDServerOperation::accountChangedSinceAdded() const
+{
+    std::shared_ptr<KDNetworkEngine> engine;
+    quint64 generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        engine = m_engine.lock();
+        generation = m_accountGeneration;
+    }
+    return engine && engine->accountGeneration() != generation;
+}
+
 std::shared_ptr<KDNSuccessResponse> KDServerOperation::successResponseForHTTPStatusCode(
     int httpStatusCode, const std::optional<QVariantMap> &responseDictionary) const
 {
@@ -162,8 +191,14 @@ std::optional<KDNURLRequest> KDServerOperation::getNormalURLRequest(const KDNetw
 
 std::optional<KDNURLRequest> KDServerOperation::getLoginURLRequest(const KDNetworkEngine &engine) const
 {
-    const std::optional<KDNetworkUser> user = engine.user();
-    if (!user || engine.credentialsDropped())
+    const KDNetworkEngine::AccountSnapshot account = engine.accountSnapshot();
+    return account.credentialsDropped ? std::nullopt : loginURLRequestFor(engine, account.user);
+}
+
+std::optional<KDNURLRequest> KDServerOperation::loginURLRequestFor(const KDNetworkEngine &engine,
+                                                                   const std::optional<KDNetworkUser> &user) const
+{
+    if (!user)
         return std::nullopt;
     QVariantMap body;
     QString path;
@@ -259,12 +294,13 @@ void KDServerOperation::requestDidEnd(KDNetworkEngine &)
 
 void KDServerOperation::attachToEngine(const std::shared_ptr<KDNetworkEngine> &engine, Dispatcher callbackQueue,
                                        UserAuthenticationFailedBlock authenticationFailed,
-                                       UserDataLoadedAfterReloginBlock userDataLoaded)
+                                       UserDataLoadedAfterReloginBlock userDataLoaded, quint64 accountGeneration)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Q_ASSERT_X(m_successBlock, "KDServerOperation", "Success block not set.");
     Q_ASSERT_X(m_errorBlock, "KDServerOperation", "Error block not set.");
     m_engine = engine;
+    m_accountGeneration = accountGeneration;
     m_callbackQueue = std::move(callbackQueue);
     m_userAuthenticationFailedBlock = std::move(authenticationFailed);
     m_userDataLoadedAfterReloginBlock = std::move(userDataLoaded);
@@ -296,52 +332,43 @@ void KDServerOperation::dispatch(std::function<void()> fn) const
         queue(std::move(fn));
 }
 
-void KDServerOperation::deliverSuccess(std::shared_ptr<KDNSuccessResponse> response)
+void KDServerOperation::deliver(std::shared_ptr<KDNSuccessResponse> success, std::shared_ptr<KDNErrorResponse> error)
 {
     auto self = shared_from_this();
-    dispatch([self, response = std::move(response)] {
-        SuccessBlock block;
+    dispatch([self, success = std::move(success), error = std::move(error)]() mutable {
+        // Checked here, on the callback queue, where the session module changes the user: a reply
+        // that finds another account current reaches no success block.
+        if (self->accountChangedSinceAdded()) {
+            success.reset();
+            error = accountChanged();
+        }
+        SuccessBlock successBlock;
+        ErrorBlock errorBlock;
         RequestDroppedBlock dropped;
+        UserAuthenticationFailedBlock authenticationFailed;
         {
             std::lock_guard<std::mutex> lock(self->m_mutex);
             if (self->m_calledBack)
                 return;
             self->m_calledBack = true;
-            block = self->m_successBlock;
-            if (!block)
+            if (success)
+                successBlock = self->m_successBlock;
+            else
+                errorBlock = self->m_errorBlock;
+            if (!successBlock && !errorBlock)
                 dropped = self->m_requestDroppedBlock;
+            // Taken before the error block runs: a cancel-all in it clears the operation's blocks.
+            if (errorBlock && error->httpStatusCode() == 402)
+                authenticationFailed = self->m_userAuthenticationFailedBlock;
         }
-        if (block)
-            block(response);
+        if (successBlock)
+            successBlock(success);
+        else if (errorBlock)
+            errorBlock(error);
         else if (dropped)
             dropped();
-    });
-}
-
-void KDServerOperation::deliverError(std::shared_ptr<KDNErrorResponse> response)
-{
-    auto self = shared_from_this();
-    dispatch([self, response = std::move(response)] {
-        ErrorBlock block;
-        RequestDroppedBlock dropped;
-        {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            if (self->m_calledBack)
-                return;
-            self->m_calledBack = true;
-            block = self->m_errorBlock;
-            if (!block)
-                dropped = self->m_requestDroppedBlock;
-        }
-        if (block)
-            block(response);
-        else if (dropped)
-            dropped();
-        if (response->httpStatusCode() == 402) {
-            // Read now: a cancel-all run by the error block clears it.
-            if (UserAuthenticationFailedBlock failed = self->userAuthenticationFailedBlock())
-                failed();
-        }
+        if (authenticationFailed)
+            authenticationFailed();
     });
 }
 
@@ -365,20 +392,27 @@ void KDServerOperation::reportDropped()
 void KDServerOperation::queueUserLoad(KDNetworkEngine &engine, quint64 globalId)
 {
     auto self = shared_from_this();
-    engine.loadUserWithGlobalId(
-        globalId,
-        [self](const std::shared_ptr<KDNLoadUserSuccessResponse> &response) {
-            if (!response)
-                return;
-            if (UserDataLoadedAfterReloginBlock loaded = self->userDataLoadedAfterReloginBlock())
-                self->dispatch([loaded, response] { loaded(response); });
-            QVariantMap userInfo;
-            userInfo.insert(QStringLiteral("user"), QVariant::fromValue(response->user()));
-            NotificationCenter::defaultCenter().post(KDNUserDataChanged, self.get(),
-                                                     QVariant::fromValue(std::static_pointer_cast<KDServerOperation>(self)),
-                                                     userInfo);
-        },
-        [](const std::shared_ptr<KDNErrorResponse> &) {});
+    auto load = std::make_shared<KDServerRequestGetUserInfo>(static_cast<qint64>(globalId));
+    // The load is bound to this operation's generation, so its success block runs only while the
+    // account is still the one the login was made for, and the notification carries its data.
+    load->setSuccessBlock([self](const std::shared_ptr<KDNSuccessResponse> &success) {
+        const auto response = std::dynamic_pointer_cast<KDNLoadUserSuccessResponse>(success);
+        if (!response)
+            return;
+        if (UserDataLoadedAfterReloginBlock loaded = self->userDataLoadedAfterReloginBlock()) {
+            self->dispatch([self, loaded, response] {
+                if (!self->accountChangedSinceAdded())
+                    loaded(response);
+            });
+        }
+        QVariantMap userInfo;
+        userInfo.insert(QStringLiteral("user"), QVariant::fromValue(response->user()));
+        NotificationCenter::defaultCenter().post(KDNUserDataChanged, self.get(),
+                                                 QVariant::fromValue(std::static_pointer_cast<KDServerOperation>(self)),
+                                                 userInfo);
+    });
+    load->setErrorBlock([](const std::shared_ptr<KDNErrorResponse> &) {});
+    engine.addOperation(load, accountGeneration());
 }
 
 void KDServerOperation::main()
@@ -415,21 +449,37 @@ void KDServerOperation::run(KDNetworkEngine &engine)
     if (isCancelled())
         sender.abort();
 
+    const quint64 generation = accountGeneration();
+    KDNHttpSender::Options options;
+    options.ceilingBaseMilliseconds = engine.requestCeilingMilliseconds();
+    options.floorBytesPerSecond = KDNetworkEngine::kFloorBytesPerSecond;
+    options.cookieGeneration = generation;
+    const qint64 ownReplyLimit = m_maximumReplyBytes > 0 ? m_maximumReplyBytes : engine.maximumReplyBytes();
+
     m_currentTryCount = 0;
     bool loginFlag = m_alwaysLogInFirst;
-    bool freeLoginUsed = false;
     KDNError lastError(KDNetworkConnectionErrorDomain, 0, QStringLiteral("No try was made."));
     std::optional<KDNHttpResult> reply;
 
+    // Bounded although a successful login gives its try back: every try of the request itself
+    // counts, so a server that accepts the login but keeps refusing the request ends the run after
+    // three of them.
     while (m_currentTryCount < m_maximumTryCount) {
         if (isCancelled()) {
             reportDropped();
             return;
         }
         ++m_currentTryCount;
-        std::optional<KDNURLRequest> request = loginFlag ? getLoginURLRequest(engine) : getNormalURLRequest(engine);
-        if (!request) {
-            if (loginFlag) {
+        std::optional<KDNURLRequest> request;
+        if (loginFlag) {
+            const KDNetworkEngine::AccountSnapshot account = engine.accountSnapshot();
+            if (account.generation != generation) {
+                deliverError(accountChanged());
+                return;
+            }
+            if (!account.credentialsDropped)
+                request = loginURLRequestFor(engine, account.user);
+            if (!request) {
                 // No credentials to log in with (the anonymous user, or after a logout): nothing
                 // queued can succeed, so every request is dropped without a callback.
                 ConsoleLog::log(QStringLiteral("KDServerOperation: the server asks for a login, but the user has no credentials; requests dropped."));
@@ -437,8 +487,16 @@ void KDServerOperation::run(KDNetworkEngine &engine)
                 reportDropped();
                 return;
             }
-            deliverError(notConfigured(QStringLiteral("No usable server URL is configured.")));
-            return;
+        } else {
+            if (engine.accountGeneration() != generation) {
+                deliverError(accountChanged());
+                return;
+            }
+            request = getNormalURLRequest(engine);
+            if (!request) {
+                deliverError(notConfigured(QStringLiteral("No usable server URL is configured.")));
+                return;
+            }
         }
         if (!setupApplicationAuthentication(*request, engine, Clock::shared().now())) {
             deliverError(notConfigured(QStringLiteral("The application key, version or secret is missing.")));
@@ -446,16 +504,32 @@ void KDServerOperation::run(KDNetworkEngine &engine)
         }
         setDeviceInfosInHTTPHeader(*request);
 
-        KDNHttpResult result = sender.send(*request, engine.maximumReplyBytes());
+        options.maximumReplyBytes = loginFlag ? kAccountReplyBytes : ownReplyLimit;
+        KDNHttpResult result = sender.send(*request, options);
         if (isCancelled() || result.kind == KDNHttpResult::Kind::Aborted) {
             reportDropped();
             return;
         }
         const QString what = loginFlag ? QStringLiteral("login for %1").arg(m_requestURL) : m_requestURL;
+        if (engine.accountGeneration() != generation) {
+            // Whatever came back belongs to the account that was current when the request was
+            // added; its session cookie was not kept, and nothing else of it is used.
+            ConsoleLog::log(QStringLiteral("KDServerOperation: %1: the account changed; the reply is dropped.").arg(what));
+            deliverError(accountChanged());
+            return;
+        }
         if (result.kind == KDNHttpResult::Kind::NoReply) {
             ConsoleLog::log(QStringLiteral("KDServerOperation: %1 try %2 failed: %3")
                                 .arg(what).arg(m_currentTryCount.load()).arg(result.error.description()));
             lastError = result.error;
+            if (result.requestMayHaveArrived && !KDNHttpSender::isIdempotent(request->httpMethod)) {
+                // The server may have handled it; sending it again could do it twice.
+                deliverError(std::make_shared<KDNErrorResponse>(
+                    0, KDNError(KDNetworkErrorDomain, KDNetworkErrorOutcomeUnknown,
+                                QStringLiteral("The request reached the server, but its reply was lost (%1).")
+                                    .arg(result.error.localizedDescription()))));
+                return;
+            }
             continue;
         }
         if (result.kind == KDNHttpResult::Kind::Unusable) {
@@ -466,25 +540,24 @@ void KDServerOperation::run(KDNetworkEngine &engine)
         if (loginFlag && isSuccessStatus(result.httpStatusCode)) {
             bool ok = false;
             const std::optional<QVariantMap> dictionary = parseBody(result.body, &ok);
-            const QVariant userId = dictionary ? dictionary->value(QStringLiteral("userId")) : QVariant();
-            if (!KDNJson::isIntegral(userId) || KDNJson::longLongValue(userId) <= 0) {
-                ConsoleLog::log(QStringLiteral("KDServerOperation: the login reply has no user id."));
-                deliverError(unreadableReply(result.httpStatusCode, QStringLiteral("The login reply has no user id.")));
+            const std::optional<quint64> globalId = dictionary ? KDNReplyValue::serverId(dictionary->value(QStringLiteral("userId")))
+                                                               : std::nullopt;
+            if (!globalId) {
+                ConsoleLog::log(QStringLiteral("KDServerOperation: the login reply has no usable user id."));
+                deliverError(unreadableReply(result.httpStatusCode, QStringLiteral("The login reply has no usable user id.")));
                 return;
             }
-            const quint64 globalId = KDNJson::unsignedLongLongValue(userId);
-            const bool hadUser = engine.setUserGlobalId(globalId);
-            Q_ASSERT_X(hadUser, "KDServerOperation",
-                       "User in network engine must not be nil to supported auto user info loading after login.");
-            if (hadUser)
-                queueUserLoad(engine, globalId);
-            loginFlag = false;
-            // A successful login does not use up a try; only the first one of a run, so that a
-            // server that accepts the login but keeps refusing the request cannot loop for ever.
-            if (!freeLoginUsed) {
-                freeLoginUsed = true;
-                --m_currentTryCount;
+            if (!engine.setUserGlobalId(*globalId, generation)) {
+                const bool changed = engine.accountGeneration() != generation;
+                Q_ASSERT_X(changed, "KDServerOperation",
+                           "User in network engine must not be nil to supported auto user info loading after login.");
+                deliverError(changed ? accountChanged() : notConfigured(QStringLiteral("The engine has no user.")));
+                return;
             }
+            queueUserLoad(engine, *globalId);
+            loginFlag = false;
+            // A successful login does not use up a try.
+            --m_currentTryCount;
             continue;
         }
         if (result.httpStatusCode == 401) {
@@ -511,7 +584,7 @@ void KDServerOperation::run(KDNetworkEngine &engine)
         return;
     }
     bool ok = false;
-    const std::optional<QVariantMap> dictionary = parseBody(reply->body, &ok);
+    const std::optional<QVariantMap> dictionary = parseBody(std::exchange(reply->body, QByteArray()), &ok);
     if (!ok) {
         ConsoleLog::log(QStringLiteral("KDServerOperation: %1 answered %2 with a body that is no JSON object.").arg(m_requestURL).arg(status));
         deliverError(unreadableReply(status, QStringLiteral("The server's reply is no JSON object.")));
@@ -528,5 +601,5 @@ void KDServerOperation::run(KDNetworkEngine &engine)
         return;
     }
     requestDidSucceed(engine, *response);
-    deliverSuccess(std::move(response));
+    deliver(std::move(response), nullptr);
 }

@@ -7,11 +7,18 @@
 // date; the secret itself is never sent) and the device headers, and sends it, waiting on the
 // worker thread. Up to three tries: a connection failure or time-out uses one up; a 401 or an
 // authentication challenge makes the next try the login of the engine's user, and a successful
-// login (the first one of a run is free) is followed by the operation's own request again and,
-// after this operation, by a load of the user and the `KDNUserDataChanged` notification. A 2xx
-// reply goes to the success block, any other to the error block (a 402 then also to the
-// authentication-failure block); no usable reply after the last try gives status 0 and drops every
-// other queued request of the engine.
+// login does not use one up; it is followed by the operation's own request again and, after this
+// operation, by a load of the user and the `KDNUserDataChanged` notification. A 2xx reply goes to
+// the success block, any other to the error block (a 402 then also to the authentication-failure
+// block); no usable reply after the last try gives status 0 and drops every other queued request of
+// the engine.
+//
+// A request other than GET is never sent again once it may have reached the server: when its
+// connection breaks or times out after it was written, the run ends at once with status 0 and
+// KDNetworkErrorOutcomeUnknown, and the caller decides. The run is bound to the account generation
+// of the engine when it was added (see KDNetworkEngine): when the account changes, the run ends
+// with status 0 and KDNetworkErrorAccountChanged, and nothing that arrives for it afterwards (login,
+// session cookie, id, user load, reply) takes effect.
 //
 // Every run ends in exactly one of: the success block, the error block, or the request-dropped
 // block (cancelled, blocks cleared by `cancelAllRequests`, no credentials for a needed login) — all
@@ -21,6 +28,7 @@
 // Subclasses give the path, method and body in the constructor and override the response
 // factories, the body encoding or the hooks below. Owned by shared pointers (the queue, the engine's
 // list, pending deliveries); the engine is referenced weakly.
+#include "network/account/KDNetworkUser.h"
 #include "network/engine/KDNErrorResponse.h"
 #include "network/engine/KDNSuccessResponse.h"
 #include "network/engine/KDNURLRequest.h"
@@ -51,6 +59,8 @@ public:
     using Dispatcher = std::function<void(std::function<void()>)>;
 
     static constexpr int kMaximumTryCount = 3;
+    // The reply limit of account replies, logins included.
+    static constexpr qint64 kAccountReplyBytes = 1024 * 1024;
     static const QString kDateFormat; // "yyyy.MM.dd HH:mm:ss"
 
     // `alwaysLogInFirst`: the first try is the login of the engine's user.
@@ -64,6 +74,10 @@ public:
     bool alwaysLogInFirst() const { return m_alwaysLogInFirst; }
     int maximumTryCount() const { return m_maximumTryCount; }
     int currentTryCount() const { return m_currentTryCount.load(); }
+    // The largest reply body this request accepts; 0 means the engine's default.
+    qint64 maximumReplyBytes() const { return m_maximumReplyBytes; }
+    // The account generation the request was added under.
+    quint64 accountGeneration() const;
 
     void setSuccessBlock(SuccessBlock block);
     void setErrorBlock(ErrorBlock block);
@@ -109,6 +123,8 @@ public:
     void main() override;
 
 protected:
+    // Sets the reply limit (in the subclass's constructor).
+    void setMaximumReplyBytes(qint64 bytes) { m_maximumReplyBytes = bytes; }
     // Worker-thread hooks: after a success response was made (before it is delivered), and at the
     // end of every run.
     virtual void requestDidSucceed(KDNetworkEngine &engine, const KDNSuccessResponse &response);
@@ -119,27 +135,35 @@ private:
     // Called by the engine when it queues the operation.
     void attachToEngine(const std::shared_ptr<KDNetworkEngine> &engine, Dispatcher callbackQueue,
                         UserAuthenticationFailedBlock authenticationFailed,
-                        UserDataLoadedAfterReloginBlock userDataLoaded);
+                        UserDataLoadedAfterReloginBlock userDataLoaded, quint64 accountGeneration);
     // Called by the engine's cancel-all: clears the blocks, cancels, ends a send under way and
     // reports the drop unless the operation already called back.
     void clearBlocksAndCancel();
 
     void run(KDNetworkEngine &engine);
+    std::optional<KDNURLRequest> loginURLRequestFor(const KDNetworkEngine &engine,
+                                                    const std::optional<KDNetworkUser> &user) const;
     void queueUserLoad(KDNetworkEngine &engine, quint64 globalId);
-    void deliverSuccess(std::shared_ptr<KDNSuccessResponse> response);
-    void deliverError(std::shared_ptr<KDNErrorResponse> response);
+    // Hands the success response, or else the error response, to its block on the callback queue,
+    // unless the account changed since the request was added (then the error block gets
+    // KDNetworkErrorAccountChanged).
+    void deliver(std::shared_ptr<KDNSuccessResponse> success, std::shared_ptr<KDNErrorResponse> error);
+    void deliverError(std::shared_ptr<KDNErrorResponse> response) { deliver(nullptr, std::move(response)); }
     void reportDropped();
     void dispatch(std::function<void()> fn) const;
+    bool accountChangedSinceAdded() const;
 
     const QString m_requestURL;
     const QString m_requestHttpMethod;
     const std::optional<QVariantMap> m_requestHttpBody;
     const bool m_alwaysLogInFirst;
     const int m_maximumTryCount = kMaximumTryCount;
+    qint64 m_maximumReplyBytes = 0; // set by the constructor of a subclass only
     std::atomic<int> m_currentTryCount{0};
 
     mutable std::mutex m_mutex; // guards everything below
     std::weak_ptr<KDNetworkEngine> m_engine;
+    quint64 m_accountGeneration = 0;
     Dispatcher m_callbackQueue;
     SuccessBlock m_successBlock;
     ErrorBlock m_errorBlock;
