@@ -4,17 +4,29 @@
 //                        fetched, wrapped as records and sorted by date (rows/s); warm, just after
 //                        a restart, and with the order done by SQL
 //   SaveOne/N            inserting and saving one measurement into a store of N rows
+//   MergeDownloaded      a synchronisation-style merge of 10,000 downloaded measurements (half known,
+//                        half new) on a background thread: look up by server id, update or create,
+//                        a save that does not wait, for each; then everything written
+//   FetchUserRows*       one user's 1,000 live rows, fetched and wrapped, in a context that is clean
+//                        and in one that holds 1,000 unsaved updates of another user's rows
+// After the run, the figures that must stay within a bound are printed as ratios to their baseline
+// measured in the same run (MergeDownloaded / InsertAndSave, FetchUserRowsDirty / FetchUserRowsClean).
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
 #include "database/store/KDPersistentStore.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -194,6 +206,202 @@ void BM_SaveOne(benchmark::State &state)
 }
 BENCHMARK(BM_SaveOne)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// One downloaded measurement as the synchronisation receives it.
+struct Downloaded {
+    qint64 serverId = 0;
+    QDateTime date;
+    int heartRate = 0;
+    int type = 0;
+    QDateTime updatedAt;
+};
+
+void applyDownloaded(const Measurement::Ptr &m, const Downloaded &d)
+{
+    m->setServerId(d.serverId);
+    m->setDate(d.date);
+    m->setHeartRateValue(d.heartRate);
+    m->setMeasurementType(d.type);
+    m->setMeasurementDuration(30.0);
+    m->setUpdatedAt(d.updatedAt);
+}
+
+// Runs `work` on a thread of its own while the main thread turns its event loop (the main-thread
+// context saves there), and returns when the work is done.
+void runInBackground(const std::function<void()> &work)
+{
+    QThread *thread = QThread::create(work);
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+}
+
+void BM_MergeDownloaded(benchmark::State &state)
+{
+    const QDateTime start(QDate(2025, 1, 1), QTime(7, 0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        std::shared_ptr<KDPersistentStore> store = openStore(dir.filePath(KDPersistentStore::kStoreFileName));
+        KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+        std::vector<Downloaded> downloaded;
+        downloaded.reserve(kRows);
+        // Half of the reply is already in the store (uploaded earlier), half is new.
+        for (int i = 0; i < kRows; ++i) {
+            const Downloaded d{1000000 + i, start.addSecs(qint64(i) * 3600), 50 + i % 60, 1 + i % 5,
+                               start.addDays(400)};
+            if (i % 2 == 0) {
+                Measurement::Ptr known = Measurement::createEntity();
+                applyDownloaded(known, d);
+                known->setHeartRateValue(0);
+                user->addHeartRateMeasurement(known);
+            }
+            downloaded.push_back(d);
+        }
+        user->saveAndWait();
+        const QString userId = user->objectId();
+        state.ResumeTiming();
+
+        bool failed = false;
+        runInBackground([&] {
+            KDDatabaseUser::Ptr merging = KDDatabaseUser::findByObjectId(userId);
+            for (const Downloaded &d : downloaded) {
+                Measurement::Ptr m = merging->heartRateMeasurementWithServerId(d.serverId);
+                if (!m) {
+                    m = Measurement::createEntity();
+                    applyDownloaded(m, d);
+                    merging->addHeartRateMeasurement(m);
+                } else {
+                    applyDownloaded(m, d);
+                }
+                m->save();
+            }
+            failed = merging->saveAndWait().has_value();
+        });
+
+        state.PauseTiming();
+        if (failed || user->heartRateMeasurements().size() != kRows)
+            state.SkipWithError("merge lost rows");
+        KDPersistentStore::setDefaultStore(nullptr);
+        user.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_MergeDownloaded)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+constexpr int kUserRows = 1000;
+
+// Two users with 1,000 saved measurements each, and a context in which 1,000 of the other user's
+// measurements have unsaved edits (values, notes, types, a quarter marked deleted).
+struct TwoUsers {
+    QTemporaryDir dir;
+    std::shared_ptr<KDPersistentStore> store;
+    QString userId;
+    KDManagedObjectContextPtr dirty;
+    std::vector<Measurement::Ptr> edited;
+
+    TwoUsers()
+    {
+        store = openStore(dir.filePath(KDPersistentStore::kStoreFileName));
+        KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+        KDDatabaseUser::Ptr other = KDDatabaseUser::createEntity();
+        addMeasurements(user, kUserRows, 50);
+        addMeasurements(other, kUserRows, 50);
+        user->saveAndWait();
+        userId = user->objectId();
+
+        dirty = store->newPrivateContext();
+        dirty->performBlockAndWait([&] {
+            KDDatabaseUser::Ptr otherHere = KDDatabaseUser::findByObjectId(other->objectId());
+            int i = 0;
+            for (const Measurement::Ptr &m : otherHere->heartRateMeasurements()) {
+                m->setHeartRateValue(90 + i % 30);
+                m->setNotes(QStringLiteral("edited %1").arg(i));
+                m->setMeasurementType(1 + (i + 1) % 5);
+                if (i % 4 == 0)
+                    m->markAsDeleted();
+                edited.push_back(m);
+                ++i;
+            }
+        });
+    }
+
+    QList<Measurement::Ptr> fetch(const KDManagedObjectContextPtr &context) const
+    {
+        QList<Measurement::Ptr> found;
+        context->performBlockAndWait([&] { found = KDDatabaseUser::findByObjectId(userId)->heartRateMeasurements(); });
+        return found;
+    }
+};
+
+TwoUsers &twoUsers()
+{
+    static TwoUsers *shared = new TwoUsers;
+    KDPersistentStore::setDefaultStore(shared->store);
+    return *shared;
+}
+
+void fetchUserRows(benchmark::State &state, bool withEdits)
+{
+    TwoUsers &f = twoUsers();
+    const KDManagedObjectContextPtr context = withEdits ? f.dirty : f.store->newPrivateContext();
+    if (withEdits && !context->hasChanges())
+        state.SkipWithError("the edits are gone");
+    for (auto _ : state) {
+        QList<Measurement::Ptr> measurements = f.fetch(context);
+        if (measurements.size() != kUserRows)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(measurements);
+    }
+    state.SetItemsProcessed(state.iterations() * kUserRows);
+}
+
+void BM_FetchUserRowsClean(benchmark::State &state) { fetchUserRows(state, false); }
+BENCHMARK(BM_FetchUserRowsClean)->Unit(benchmark::kMicrosecond);
+
+void BM_FetchUserRowsDirty(benchmark::State &state) { fetchUserRows(state, true); }
+BENCHMARK(BM_FetchUserRowsDirty)->Unit(benchmark::kMicrosecond);
+
+// The console output, then each bounded figure as a ratio to its baseline from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                m_seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        struct Bound {
+            const char *figure;
+            const char *baseline;
+            double limit;
+        };
+        for (const Bound &bound : {Bound{"BM_MergeDownloaded", "BM_InsertAndSave", 3.0},
+                                   Bound{"BM_FetchUserRowsDirty", "BM_FetchUserRowsClean", 2.0}}) {
+            const auto figure = m_seconds.find(bound.figure);
+            const auto baseline = m_seconds.find(bound.baseline);
+            if (figure == m_seconds.end() || baseline == m_seconds.end() || baseline->second <= 0)
+                continue;
+            const double ratio = figure->second / baseline->second;
+            std::printf("ratio %s / %s = %.2f (bound %.1f)%s\n", bound.figure, bound.baseline, ratio, bound.limit,
+                        ratio <= bound.limit ? "" : "  OVER THE BOUND");
+        }
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -204,7 +412,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <thread>
 
 using Measurement = KDDatabaseHeartRateMeasurement;
@@ -199,6 +200,41 @@ TEST_F(StoreTest, FetchSeesPendingInsertsChangesAndDeletionsOfItsContextAndParen
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement"), QStringLiteral("heartRateValue = 90")), 1);
     restart();
     EXPECT_EQ(valuesOf(Measurement::findAll()), (QList<int>{90, 70, 80}));
+}
+
+TEST_F(StoreTest, ALookupRightAfterASaveThatDoesNotWaitFindsTheRecordWhileItIsWritten)
+{
+    // The synchronisation's merge: look up by server id, create when missing, save without
+    // waiting, next. The saves reach the file meanwhile; no lookup may miss a record on its way
+    // there (a miss creates a duplicate).
+    KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+    ASSERT_FALSE(user->saveAndWait());
+    const QString userId = user->objectId();
+    constexpr int kItems = 3000;
+    std::atomic<int> missed{0};
+    std::atomic<bool> done{false};
+    std::thread merge([&] {
+        KDDatabaseUser::Ptr mine = KDDatabaseUser::findByObjectId(userId);
+        for (int i = 0; i < kItems; ++i) {
+            Measurement::Ptr m = mine->heartRateMeasurementWithServerId(1000 + i);
+            if (!m) {
+                m = Measurement::createEntity();
+                m->setServerId(1000 + i);
+                mine->addHeartRateMeasurement(m);
+            }
+            m->setHeartRateValue(60 + i % 40);
+            m->save();
+            // Every earlier record is found again, wherever its save has got to.
+            if (!mine->heartRateMeasurementWithServerId(1000 + i) || !mine->heartRateMeasurementWithServerId(1000 + i / 2))
+                ++missed;
+        }
+        EXPECT_FALSE(mine->saveAndWait());
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }, 60000));
+    merge.join();
+    EXPECT_EQ(missed.load(), 0);
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), kItems);
 }
 
 TEST_F(StoreTest, ReadsOfARowDeletedElsewhereFailSoft)

@@ -218,6 +218,53 @@ TEST_F(PredicateAgreementTest, PendingChangesGiveTheAnswersASaveWouldGive)
     }
 }
 
+TEST_F(PredicateAgreementTest, PendingChangesAcrossContextsGiveTheAnswersASaveWouldGive)
+{
+    // Changes in the main-thread context, and more in a child context over them: inserts, changes
+    // of the attributes the predicates test (ids, owners, deletion marks), a deletion, an insert of
+    // the parent changed in the child. The child answers what the file answers once both saved.
+    QList<Measurement::Ptr> all = Measurement::findAll();
+    ASSERT_EQ(all.size(), 7);
+    all[0]->setServerId(7);
+    all[1]->setDeletedAt(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    all[2]->setDeletedAt(QDateTime());
+    all[3]->coreDataObject()->setValueForKey(QStringLiteral("userId"), QStringLiteral("u1"));
+    Measurement::Ptr insertedInMain = Measurement::createEntity();
+    insertedInMain->setHeartRateValue(65);
+    insertedInMain->setServerId(5);
+    insertedInMain->coreDataObject()->setValueForKey(QStringLiteral("userId"), QStringLiteral("u2"));
+
+    const KDManagedObjectContextPtr child = store->newPrivateContext();
+    QList<QList<qint64>> beforeSave;
+    child->performBlockAndWait([&] {
+        QList<Measurement::Ptr> mine = Measurement::findAll();
+        ASSERT_EQ(mine.size(), 8);
+        mine[0]->setServerId(5);                  // back to 5 over the parent's 7
+        mine[1]->setDeletedAt(QDateTime());       // undeleted over the parent's deletion
+        mine[4]->setServerId(std::nullopt);       // leaves the rows with server id 5
+        mine[5]->deleteEntity();
+        mine[6]->coreDataObject()->setValueForKey(QStringLiteral("userId"), QStringLiteral("u2"));
+        mine[7]->setTemperature(36.6);            // the parent's insert, changed here
+        mine[7]->setMeasurementType(2);
+        Measurement::Ptr insertedHere = Measurement::createEntity();
+        insertedHere->setHeartRateValue(70);
+        insertedHere->setServerId(5);
+        insertedHere->coreDataObject()->setValueForKey(QStringLiteral("userId"), QStringLiteral("u1"));
+        for (const Case &c : cases()) {
+            const auto [fetched, evaluated] = both(KDPredicate::predicateWithFormat(QString::fromUtf8(c.format), c.arguments));
+            EXPECT_EQ(fetched, evaluated) << c.format;
+            beforeSave << fetched;
+        }
+    });
+    ASSERT_FALSE(child->saveNestedAndWait());
+    restart();
+    int i = 0;
+    for (const Case &c : cases()) {
+        const auto [fetched, evaluated] = both(KDPredicate::predicateWithFormat(QString::fromUtf8(c.format), c.arguments));
+        EXPECT_EQ(fetched, beforeSave[i++]) << c.format;
+    }
+}
+
 TEST_F(StoreTest, MappedNamesMatchThroughTheEntityAttributesAndUnknownNamesAreReported)
 {
     KDDatabaseUser::Ptr named = KDDatabaseUser::createEntity();

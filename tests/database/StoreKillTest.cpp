@@ -61,7 +61,7 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewStateOfEachSave)
         const int killAfter = committedBefore + 2 + 3 * round;
         QByteArray output;
         int reported = -1;
-        ASSERT_TRUE(waitUntil([&] {
+        auto readReports = [&] {
             output += child.readAllStandardOutput();
             const int at = output.lastIndexOf("committed ");
             if (at >= 0) {
@@ -69,6 +69,9 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewStateOfEachSave)
                 if (end > at)
                     reported = output.mid(at + 10, end - at - 10).toInt();
             }
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            readReports();
             return reported >= killAfter || child.state() == QProcess::NotRunning;
         }, 60000)) << output.toStdString();
         ASSERT_EQ(child.state(), QProcess::Running) << "the writer ended before it was killed: " << output.toStdString()
@@ -76,6 +79,7 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewStateOfEachSave)
         child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        readReports(); // saves it reported between the last look and the kill
 
         // The file opens, is sound, and holds whole batches only: every save of this round that
         // was reported, perhaps the one that was running, never a part of one.

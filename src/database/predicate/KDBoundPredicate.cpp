@@ -2,6 +2,9 @@
 
 #include "database/store/KDStoreValue.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using Operator = KDPredicate::Operator;
@@ -155,7 +158,11 @@ bool KDBoundPredicate::evaluateTerm(const Term &term, const std::vector<QVariant
     case Term::Kind::Comparison:
         break;
     }
-    const QVariant stored = term.attribute < int(row.size()) ? row[size_t(term.attribute)] : QVariant();
+    return compareTerm(term, term.attribute < int(row.size()) ? row[size_t(term.attribute)] : QVariant());
+}
+
+bool KDBoundPredicate::compareTerm(const Term &term, const QVariant &stored)
+{
     const QVariant left = term.length ? QVariant(KDStoreValue::length(stored)) : stored;
     const bool leftIsNull = !left.isValid();
     if (!term.value.isValid()) {
@@ -177,4 +184,70 @@ bool KDBoundPredicate::evaluateTerm(const Term &term, const std::vector<QVariant
     case Operator::GreaterOrEqual: return c >= 0;
     }
     return false;
+}
+
+KDBoundPredicate::Truth KDBoundPredicate::evaluateKnown(const std::vector<QVariant> &row, const std::vector<char> &known) const
+{
+    return evaluateKnownTerm(m_root, row, known);
+}
+
+KDBoundPredicate::Truth KDBoundPredicate::evaluateKnownTerm(const Term &term, const std::vector<QVariant> &row,
+                                                           const std::vector<char> &known)
+{
+    switch (term.kind) {
+    case Term::Kind::And:
+    case Term::Kind::Or: {
+        // AND: one false decides; OR: one true decides. Otherwise unknown if any term is.
+        const Truth decisive = term.kind == Term::Kind::And ? Truth::False : Truth::True;
+        bool unknown = false;
+        for (const Term &child : term.children) {
+            const Truth truth = evaluateKnownTerm(child, row, known);
+            if (truth == decisive)
+                return decisive;
+            unknown = unknown || truth == Truth::Unknown;
+        }
+        if (unknown)
+            return Truth::Unknown;
+        return decisive == Truth::False ? Truth::True : Truth::False;
+    }
+    case Term::Kind::Comparison:
+        break;
+    }
+    const size_t attribute = size_t(term.attribute);
+    if (attribute >= known.size() || !known[attribute])
+        return Truth::Unknown;
+    return compareTerm(term, attribute < row.size() ? row[attribute] : QVariant()) ? Truth::True : Truth::False;
+}
+
+void KDBoundPredicate::collectAttributes(const Term &term, std::vector<int> *attributes)
+{
+    if (term.kind != Term::Kind::Comparison) {
+        for (const Term &child : term.children)
+            collectAttributes(child, attributes);
+        return;
+    }
+    if (std::find(attributes->begin(), attributes->end(), term.attribute) == attributes->end())
+        attributes->push_back(term.attribute);
+}
+
+std::vector<int> KDBoundPredicate::attributes() const
+{
+    std::vector<int> attributes;
+    collectAttributes(m_root, &attributes);
+    return attributes;
+}
+
+std::vector<KDBoundPredicate::Equality> KDBoundPredicate::requiredEqualities() const
+{
+    std::vector<Equality> equalities;
+    std::function<void(const Term &)> consider = [&](const Term &term) {
+        if (term.kind == Term::Kind::And) {
+            for (const Term &child : term.children)
+                consider(child);
+        } else if (term.kind == Term::Kind::Comparison && term.op == Operator::Equal && !term.length) {
+            equalities.push_back({term.attribute, term.value});
+        }
+    };
+    consider(m_root);
+    return equalities;
 }

@@ -32,6 +32,21 @@ public:
     // Evaluates the condition over a row of stored values (one per attribute of the entity).
     bool evaluate(const std::vector<QVariant> &row) const;
 
+    // The same over a row of which only some values are known (`known[i]` non-zero): False or True
+    // when the known values decide, Unknown when the answer depends on the others.
+    enum class Truth { False, True, Unknown };
+    Truth evaluateKnown(const std::vector<QVariant> &row, const std::vector<char> &known) const;
+
+    // The attributes the condition reads, each once.
+    std::vector<int> attributes() const;
+    // The equality tests (`attribute == value`, value in stored form, invalid for nil) that every
+    // matching row passes: the condition itself or the terms it joins with AND.
+    struct Equality {
+        int attribute = -1;
+        QVariant value;
+    };
+    std::vector<Equality> requiredEqualities() const;
+
 private:
     struct Term {
         enum class Kind { And, Or, Comparison };
@@ -47,6 +62,9 @@ private:
     static bool bindNode(const KDPredicate::Node &node, const KDEntityDescription &entity, Term *term, QString *error);
     static void sqlOf(const Term &term, QString *out, QVariantList *bindValues);
     static bool evaluateTerm(const Term &term, const std::vector<QVariant> &row);
+    static bool compareTerm(const Term &term, const QVariant &stored);
+    static Truth evaluateKnownTerm(const Term &term, const std::vector<QVariant> &row, const std::vector<char> &known);
+    static void collectAttributes(const Term &term, std::vector<int> *attributes);
 
     Term m_root;
 };

@@ -11,6 +11,7 @@
 #include "platform/SerialQueue.h"
 
 #include <algorithm>
+#include <shared_mutex>
 
 thread_local KDManagedObjectContext *t_performingContext = nullptr;
 
@@ -123,12 +124,7 @@ KDManagedObjectPtr KDManagedObjectContext::insertNewObject(const KDEntityDescrip
     KDManagedObjectPtr object;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Change change;
-        change.kind = ChangeKind::Insert;
-        change.values.resize(size_t(entity.attributeCount()));
-        change.mask.assign(size_t(entity.attributeCount()), 1);
-        change.generation = ++m_generation;
-        m_pending[entity.index()][key] = std::move(change);
+        changesFor(entity.index(), entity.attributeCount()).insert(key, ++m_generation);
         object = registeredObject(entity, key, nullptr);
     }
     noteChange({entity.index(), key}, ChangeKind::Insert);
@@ -158,12 +154,12 @@ KDManagedObjectPtr KDManagedObjectContext::existingObjectWithKey(const KDObjectK
         auto entityIt = context->m_pending.find(key.entity);
         if (entityIt == context->m_pending.end())
             continue;
-        auto it = entityIt->second.find(key.key);
-        if (it == entityIt->second.end())
+        const Change *change = entityIt->second.find(key.key);
+        if (!change)
             continue;
-        if (it->second.kind == ChangeKind::Delete)
+        if (change->kind == ChangeKind::Delete)
             state = State::Gone;
-        else if (it->second.kind == ChangeKind::Insert)
+        else if (change->kind == ChangeKind::Insert)
             state = State::Exists;
         else
             break; // an update of a stored row: the file decides
@@ -187,16 +183,7 @@ void KDManagedObjectContext::deleteObject(const KDManagedObject &object)
     const KDObjectKey key = object.objectKey();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        EntityChanges &changes = m_pending[key.entity];
-        auto it = changes.find(key.key);
-        if (it != changes.end() && it->second.kind == ChangeKind::Insert) {
-            changes.erase(it); // never left this context: nothing to delete anywhere else
-        } else {
-            Change change;
-            change.kind = ChangeKind::Delete;
-            change.generation = ++m_generation;
-            changes[key.key] = std::move(change);
-        }
+        changesFor(key.entity, object.entity().attributeCount()).remove(key.key, ++m_generation);
     }
     noteChange(key, ChangeKind::Delete);
 }
@@ -208,9 +195,8 @@ bool KDManagedObjectContext::isDeleted(const KDObjectKey &key) const
         auto entityIt = context->m_pending.find(key.entity);
         if (entityIt == context->m_pending.end())
             continue;
-        auto it = entityIt->second.find(key.key);
-        if (it != entityIt->second.end())
-            return it->second.kind == ChangeKind::Delete;
+        if (const Change *change = entityIt->second.find(key.key))
+            return change->kind == ChangeKind::Delete;
     }
     return false;
 }
@@ -233,14 +219,11 @@ bool KDManagedObjectContext::pendingValue(const KDObjectKey &key, int attribute,
     auto entityIt = m_pending.find(key.entity);
     if (entityIt == m_pending.end())
         return false;
-    auto it = entityIt->second.find(key.key);
-    if (it == entityIt->second.end())
-        return false;
-    const Change &change = it->second;
-    if (change.kind == ChangeKind::Delete)
+    const Change *change = entityIt->second.find(key.key);
+    if (!change || change->kind == ChangeKind::Delete)
         return false; // a deleted object still reads what lies below
-    if (change.kind == ChangeKind::Insert || change.mask[size_t(attribute)]) {
-        *value = change.values[size_t(attribute)];
+    if (change->kind == ChangeKind::Insert || change->mask[size_t(attribute)]) {
+        *value = change->values[size_t(attribute)];
         return true;
     }
     return false;
@@ -286,68 +269,17 @@ void KDManagedObjectContext::writeStoredValue(const KDManagedObject &object, int
     ChangeKind noted = ChangeKind::Update;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        EntityChanges &changes = m_pending[key.entity];
-        auto it = changes.find(key.key);
-        if (it == changes.end()) {
-            Change change;
-            change.kind = ChangeKind::Update;
-            change.values.resize(size_t(object.entity().attributeCount()));
-            change.mask.assign(size_t(object.entity().attributeCount()), 0);
-            it = changes.emplace(key.key, std::move(change)).first;
-        }
-        Change &change = it->second;
-        if (change.kind == ChangeKind::Delete)
+        if (!changesFor(key.entity, object.entity().attributeCount()).setValue(key.key, attribute, stored, ++m_generation, &noted))
             return; // a deleted object takes no more changes
-        change.values[size_t(attribute)] = stored;
-        change.mask[size_t(attribute)] = 1;
-        change.generation = ++m_generation;
-        noted = change.kind;
     }
     noteChange(key, noted == ChangeKind::Insert ? ChangeKind::Insert : ChangeKind::Update);
 }
 
 // --- Saving
 
-void KDManagedObjectContext::mergeChange(const KDObjectKey &key, Change &&incoming, int attributeCount)
+KDPendingChanges &KDManagedObjectContext::changesFor(int entity, int attributeCount)
 {
-    // Called with m_mutex held (this is the parent receiving a child's change).
-    EntityChanges &changes = m_pending[key.entity];
-    auto it = changes.find(key.key);
-    const quint64 generation = ++m_generation;
-    if (it == changes.end()) {
-        incoming.generation = generation;
-        incoming.inFlight = false;
-        changes.emplace(key.key, std::move(incoming));
-        return;
-    }
-    Change &existing = it->second;
-    switch (incoming.kind) {
-    case ChangeKind::Insert:
-        existing = std::move(incoming);
-        existing.generation = generation;
-        break;
-    case ChangeKind::Update:
-        if (existing.kind == ChangeKind::Delete)
-            break; // deleted here already: the deletion wins
-        for (int i = 0; i < attributeCount; ++i) {
-            if (incoming.mask[size_t(i)]) {
-                existing.values[size_t(i)] = incoming.values[size_t(i)];
-                existing.mask[size_t(i)] = 1;
-            }
-        }
-        existing.generation = generation;
-        break;
-    case ChangeKind::Delete:
-        if (existing.kind == ChangeKind::Insert && !existing.inFlight) {
-            changes.erase(it); // never reached the file
-        } else {
-            existing.kind = ChangeKind::Delete;
-            existing.values.clear();
-            existing.mask.clear();
-            existing.generation = generation;
-        }
-        break;
-    }
+    return m_pending.try_emplace(entity, attributeCount).first->second;
 }
 
 std::optional<KDDatabaseError> KDManagedObjectContext::pushToParent()
@@ -359,12 +291,14 @@ std::optional<KDDatabaseError> KDManagedObjectContext::pushToParent()
     // changes in neither.
     std::lock_guard<std::mutex> childLock(m_mutex);
     std::lock_guard<std::mutex> parentLock(m_parent->m_mutex);
-    for (auto &entityEntry : m_pending) {
-        const int attributeCount = store->schema().entity(entityEntry.first).attributeCount();
-        for (auto &changeEntry : entityEntry.second)
-            m_parent->mergeChange({entityEntry.first, changeEntry.first}, std::move(changeEntry.second), attributeCount);
+    for (auto &[entity, changes] : m_pending) {
+        if (changes.empty())
+            continue;
+        KDPendingChanges &parentChanges =
+            m_parent->changesFor(entity, store->schema().entity(entity).attributeCount());
+        for (auto &[key, change] : changes.takeAll())
+            parentChanges.merge(key, std::move(change), ++m_parent->m_generation);
     }
-    m_pending.clear();
     return std::nullopt;
 }
 
@@ -375,12 +309,11 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
     std::vector<std::pair<KDPersistentStore::WriteOp, quint64>> pending;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto &entityEntry : m_pending) {
-            for (auto &changeEntry : entityEntry.second) {
-                Change &change = changeEntry.second;
-                change.inFlight = true;
+        for (auto &[entity, changes] : m_pending) {
+            const size_t first = pending.size();
+            for (const auto &[key, change] : changes.changes()) {
                 KDPersistentStore::WriteOp op;
-                op.key = {entityEntry.first, changeEntry.first};
+                op.key = {entity, key};
                 op.kind = change.kind == ChangeKind::Insert ? KDPersistentStore::WriteOp::Insert
                           : change.kind == ChangeKind::Update ? KDPersistentStore::WriteOp::Update
                                                               : KDPersistentStore::WriteOp::Delete;
@@ -388,6 +321,8 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
                 op.mask = change.mask;
                 pending.emplace_back(std::move(op), change.generation);
             }
+            for (size_t i = first; i < pending.size(); ++i)
+                changes.setInFlight(pending[i].first.key.key, true);
         }
     }
     if (pending.empty())
@@ -406,6 +341,9 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
     }
     const std::optional<KDDatabaseError> error = store->write(ops);
 
+    // Fetches read the file and then the pending changes under the shared side of this gate, so
+    // none sees the written rows leave the pending changes between its two reads.
+    std::unique_lock<std::shared_mutex> gate(store->commitGate());
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!error) {
         std::vector<KDObjectKey> keys;
@@ -415,27 +353,17 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
         store->didCommit(keys);
     }
     for (size_t i = 0; i < ops.size(); ++i) {
-        EntityChanges &changes = m_pending[ops[i].key.entity];
-        auto it = changes.find(ops[i].key.key);
-        if (it == changes.end())
+        KDPendingChanges &changes = m_pending.at(ops[i].key.entity);
+        const Change *change = changes.find(ops[i].key.key);
+        if (!change)
             continue;
-        Change &change = it->second;
-        change.inFlight = false;
+        changes.setInFlight(ops[i].key.key, false);
         if (error)
             continue;
-        if (change.generation == generations[i]) {
-            changes.erase(it);
-        } else if (change.kind == ChangeKind::Insert) {
-            // Changed while being written: the row exists now, so what is left is an update.
-            change.kind = ChangeKind::Update;
-            change.mask.assign(change.values.size(), 1);
-        }
-    }
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->second.empty())
-            it = m_pending.erase(it);
-        else
-            ++it;
+        if (change->generation == generations[i])
+            changes.erase(ops[i].key.key);
+        else if (change->kind == ChangeKind::Insert)
+            changes.turnIntoUpdate(ops[i].key.key); // changed while being written: the row exists now
     }
     return error;
 }
@@ -517,6 +445,42 @@ void KDManagedObjectContext::saveInBackground(std::function<void(const KDDatabas
 
 // --- Fetching
 
+KDManagedObjectContext::ChainView KDManagedObjectContext::viewThrough(const std::vector<KDPendingChanges *> &levels,
+                                                                      qint64 key, int attributeCount)
+{
+    ChainView view;
+    for (const KDPendingChanges *level : levels) {
+        const Change *change = level ? level->find(key) : nullptr;
+        if (!change)
+            continue;
+        if (!view.changed) {
+            view.changed = true;
+            view.kind = change->kind;
+            view.values = change->values;
+            view.mask = change->mask;
+            if (change->kind != ChangeKind::Update)
+                return view; // an insert or a deletion decides
+            continue;
+        }
+        // Farther contexts only fill in what the nearer updates left unset.
+        if (change->kind == ChangeKind::Delete) {
+            view.kind = ChangeKind::Delete;
+            return view;
+        }
+        for (int i = 0; i < attributeCount; ++i) {
+            if (!view.mask[size_t(i)] && (change->kind == ChangeKind::Insert || change->mask[size_t(i)])) {
+                view.values[size_t(i)] = change->values[size_t(i)];
+                view.mask[size_t(i)] = 1;
+            }
+        }
+        if (change->kind == ChangeKind::Insert) {
+            view.kind = ChangeKind::Insert;
+            return view;
+        }
+    }
+    return view;
+}
+
 QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFetchRequest &request, KDDatabaseError *error)
 {
     auto failed = [&](KDDatabaseError::Code code, const QString &message) {
@@ -555,103 +519,180 @@ QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFe
         orderSql = quotedColumn(request.sortAttribute) + (request.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }
 
-    // Pending changes of this context and its parents; the nearest context's change wins.
-    struct Overlay {
-        ChangeKind kind;
-        std::vector<QVariant> values;
-        std::vector<char> mask;
-        bool seen = false;
-    };
-    std::unordered_map<qint64, Overlay> overlay;
-    for (const KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
-        std::lock_guard<std::mutex> lock(context->m_mutex);
-        auto entityIt = context->m_pending.find(entity.index());
-        if (entityIt == context->m_pending.end())
-            continue;
-        for (const auto &changeEntry : entityIt->second) {
-            const Change &change = changeEntry.second;
-            auto it = overlay.find(changeEntry.first);
-            if (it == overlay.end()) {
-                overlay.emplace(changeEntry.first, Overlay{change.kind, change.values, change.mask});
-                continue;
-            }
-            Overlay &nearer = it->second;
-            if (nearer.kind != ChangeKind::Update)
-                continue;
-            if (change.kind == ChangeKind::Delete) {
-                nearer.kind = ChangeKind::Delete;
-                continue;
-            }
-            for (int i = 0; i < attributeCount; ++i) {
-                if (!nearer.mask[size_t(i)] && (change.kind == ChangeKind::Insert || change.mask[size_t(i)])) {
-                    nearer.values[size_t(i)] = change.values[size_t(i)];
-                    nearer.mask[size_t(i)] = 1;
-                }
-            }
-            if (change.kind == ChangeKind::Insert)
-                nearer.kind = ChangeKind::Insert;
-        }
-    }
-
-    QString reason;
-    std::optional<std::vector<KDPersistentStore::FetchedRow>> rows =
-        store->selectRows(entity, whereSql, bindValues, orderSql, &reason);
-    if (!rows)
-        return failed(KDDatabaseError::ReadFailed, reason);
-
     struct Result {
         qint64 key;
         std::shared_ptr<const KDStoreRow> row; // the file's row, when there is one
         std::vector<QVariant> values;          // merged values, when pending changes apply
         bool merged = false;
     };
+    // Changed rows that the file's values did not match and whose new values alone do not decide.
+    struct Undecided {
+        qint64 key;
+        ChainView view;
+    };
     std::vector<Result> results;
-    results.reserve(rows->size());
+    std::vector<Undecided> undecided;
     bool reorder = false;
-    auto merge = [&](const std::vector<QVariant> &base, const Overlay &change) {
+    auto merge = [&](const std::vector<QVariant> &base, const ChainView &view) {
         std::vector<QVariant> values = base;
         for (int i = 0; i < attributeCount; ++i) {
-            if (change.kind == ChangeKind::Insert || change.mask[size_t(i)])
-                values[size_t(i)] = change.values[size_t(i)];
+            if (view.kind == ChangeKind::Insert || view.mask[size_t(i)])
+                values[size_t(i)] = view.values[size_t(i)];
         }
         return values;
     };
-    for (KDPersistentStore::FetchedRow &fetched : *rows) {
-        auto it = overlay.find(fetched.key);
-        if (it == overlay.end()) {
-            results.push_back({fetched.key, std::move(fetched.row), {}, false});
-            continue;
+
+    {
+        // The file is read first, then the pending changes of this context and its parents. A
+        // commit takes written changes out of the root's pending ones only outside this gate, so the
+        // two reads see one state.
+        std::shared_lock<std::shared_mutex> gate(store->commitGate());
+        QString reason;
+        std::optional<std::vector<KDPersistentStore::FetchedRow>> rows =
+            store->selectRows(entity, whereSql, bindValues, orderSql, &reason);
+        if (!rows)
+            return failed(KDDatabaseError::ReadFailed, reason);
+
+        // Locked child first, like every other pair of context locks.
+        std::vector<std::unique_lock<std::mutex>> locks;
+        std::vector<KDPendingChanges *> levels;
+        bool anyPending = false;
+        for (KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
+            locks.emplace_back(context->m_mutex);
+            auto it = context->m_pending.find(entity.index());
+            KDPendingChanges *changes = it != context->m_pending.end() && !it->second.empty() ? &it->second : nullptr;
+            levels.push_back(changes);
+            anyPending = anyPending || changes;
         }
-        it->second.seen = true;
-        if (it->second.kind == ChangeKind::Delete) {
-            continue;
+
+        results.reserve(rows->size());
+        for (KDPersistentStore::FetchedRow &fetched : *rows) {
+            if (!anyPending) {
+                results.push_back({fetched.key, std::move(fetched.row), {}, false});
+                continue;
+            }
+            const ChainView view = viewThrough(levels, fetched.key, attributeCount);
+            if (!view.changed) {
+                results.push_back({fetched.key, std::move(fetched.row), {}, false});
+                continue;
+            }
+            if (view.kind == ChangeKind::Delete)
+                continue;
+            std::vector<QVariant> values = merge(fetched.row->values, view);
+            if (predicate && !predicate->evaluate(values))
+                continue;
+            reorder = true;
+            results.push_back({fetched.key, std::move(fetched.row), std::move(values), true});
         }
-        std::vector<QVariant> values = merge(fetched.row->values, it->second);
-        if (predicate && !predicate->evaluate(values))
-            continue;
-        reorder = true;
-        results.push_back({fetched.key, std::move(fetched.row), std::move(values), true});
-    }
-    for (auto &entry : overlay) {
-        Overlay &change = entry.second;
-        if (change.seen || change.kind == ChangeKind::Delete)
-            continue;
-        std::vector<QVariant> values;
-        std::shared_ptr<const KDStoreRow> row;
-        if (change.kind == ChangeKind::Insert) {
-            values = change.values;
-        } else {
-            // A changed row that the file's values did not match: test it with its new values.
-            row = store->loadRow(entity, entry.first);
+
+        if (anyPending) {
+            // Rows the file's values did not match but pending changes may make match: inserted
+            // objects, and stored rows whose pending changes set an attribute the predicate reads.
+            // Of these only the ones that can pass an equality the predicate requires are looked at.
+            std::unordered_set<qint64> candidates;
+            if (!predicate) {
+                for (const KDPendingChanges *level : levels) {
+                    if (level)
+                        candidates.insert(level->inserts().begin(), level->inserts().end());
+                }
+            } else {
+                const std::vector<int> attributes = predicate->attributes();
+                for (KDPendingChanges *level : levels) {
+                    if (!level)
+                        continue;
+                    for (int attribute : attributes)
+                        level->ensureIndex(attribute);
+                }
+                auto updatesSetting = [&](int except, auto &&visit) {
+                    for (const KDPendingChanges *level : levels) {
+                        for (int attribute : attributes) {
+                            if (level && attribute != except)
+                                visit(level->index(attribute)->updated);
+                        }
+                    }
+                };
+                // Without a required equality: every insert. With one (a == c): the changes that set
+                // a to c, since an object whose a comes from the file matches only when another
+                // attribute that the predicate reads was changed.
+                size_t bestCost = 0;
+                updatesSetting(-1, [&](const auto &keys) { bestCost += keys.size(); });
+                for (const KDPendingChanges *level : levels)
+                    bestCost += level ? level->inserts().size() : 0;
+                std::optional<KDBoundPredicate::Equality> best;
+                std::optional<KDPendingChanges::ValueKey> bestKey;
+                for (const KDBoundPredicate::Equality &equality : predicate->requiredEqualities()) {
+                    const KDPendingChanges::ValueKey valueKey = KDPendingChanges::ValueKey::of(equality.value);
+                    size_t cost = 0;
+                    for (const KDPendingChanges *level : levels) {
+                        if (!level)
+                            continue;
+                        const auto &byValue = level->index(equality.attribute)->byValue;
+                        auto it = byValue.find(valueKey);
+                        cost += it == byValue.end() ? 0 : it->second.size();
+                    }
+                    updatesSetting(equality.attribute, [&](const auto &keys) { cost += keys.size(); });
+                    if (cost < bestCost) {
+                        bestCost = cost;
+                        best = equality;
+                        bestKey = valueKey;
+                    }
+                }
+                if (best) {
+                    for (const KDPendingChanges *level : levels) {
+                        if (!level)
+                            continue;
+                        const auto &byValue = level->index(best->attribute)->byValue;
+                        auto it = byValue.find(*bestKey);
+                        if (it != byValue.end())
+                            candidates.insert(it->second.begin(), it->second.end());
+                    }
+                } else {
+                    for (const KDPendingChanges *level : levels) {
+                        if (level)
+                            candidates.insert(level->inserts().begin(), level->inserts().end());
+                    }
+                }
+                updatesSetting(best ? best->attribute : -1,
+                               [&](const auto &keys) { candidates.insert(keys.begin(), keys.end()); });
+            }
+            if (!candidates.empty()) {
+                std::unordered_set<qint64> answered;
+                answered.reserve(rows->size());
+                for (const KDPersistentStore::FetchedRow &fetched : *rows)
+                    answered.insert(fetched.key);
+                for (qint64 key : candidates) {
+                    if (answered.count(key))
+                        continue;
+                    ChainView view = viewThrough(levels, key, attributeCount);
+                    if (!view.changed || view.kind == ChangeKind::Delete)
+                        continue;
+                    if (view.kind == ChangeKind::Insert) {
+                        if (predicate && !predicate->evaluate(view.values))
+                            continue;
+                        reorder = true;
+                        results.push_back({key, nullptr, std::move(view.values), true});
+                        continue;
+                    }
+                    if (predicate && predicate->evaluateKnown(view.values, view.mask) == KDBoundPredicate::Truth::False)
+                        continue;
+                    undecided.push_back({key, std::move(view)});
+                }
+            }
+        }
+        locks.clear();
+
+        for (const Undecided &entry : undecided) {
+            std::shared_ptr<const KDStoreRow> row = store->loadRow(entity, entry.key);
             if (!row->exists)
                 continue;
-            values = merge(row->values, change);
+            std::vector<QVariant> values = merge(row->values, entry.view);
+            if (predicate && !predicate->evaluate(values))
+                continue;
+            reorder = true;
+            results.push_back({entry.key, std::move(row), std::move(values), true});
         }
-        if (predicate && !predicate->evaluate(values))
-            continue;
-        reorder = true;
-        results.push_back({entry.first, std::move(row), std::move(values), true});
     }
+
     if (reorder) {
         auto valueOf = [&](const Result &result) -> QVariant {
             if (result.merged)

@@ -21,6 +21,7 @@
 #include "database/store/KDFetchRequest.h"
 #include "database/store/KDManagedObject.h"
 #include "database/store/KDObjectKey.h"
+#include "database/store/KDPendingChanges.h"
 
 #include <QList>
 #include <QSet>
@@ -77,7 +78,9 @@ public:
 
     // --- Fetching
     // The objects that match, in the request's order; pending changes of this context and of its
-    // parents are taken into account. An empty list and a log line on failure (`error` set).
+    // parents are taken into account. The cost depends on the rows answered and on the pending
+    // changes that touch the attributes the predicate reads, not on other pending changes. An empty
+    // list and a log line on failure (`error` set).
     QList<KDManagedObjectPtr> executeFetchRequest(const KDFetchRequest &request, KDDatabaseError *error = nullptr);
 
     // --- Saving
@@ -117,15 +120,16 @@ private:
     friend class KDPersistentStore;
     friend class NSTransientManagedObjectContext;
 
-    enum class ChangeKind { Insert, Update, Delete };
-    struct Change {
+    using ChangeKind = KDPendingChanges::Kind;
+    using Change = KDPendingChanges::Change;
+    // How one object looks through a chain of contexts: the nearest change decides; updates of
+    // nearer contexts lie over what farther ones hold.
+    struct ChainView {
+        bool changed = false;         // some context of the chain has a change
         ChangeKind kind = ChangeKind::Update;
-        std::vector<QVariant> values; // one per attribute; for updates only the masked ones count
+        std::vector<QVariant> values; // merged values; complete for Insert, masked ones for Update
         std::vector<char> mask;
-        quint64 generation = 0;
-        bool inFlight = false;        // root only: being written right now
     };
-    using EntityChanges = std::unordered_map<qint64, Change>;
 
     static std::shared_ptr<KDManagedObjectContext> makeRoot(std::weak_ptr<KDPersistentStore> store, quint64 storeId,
                                                             KDPersistentStore *owner, SerialQueue *queue);
@@ -137,7 +141,9 @@ private:
     // Looks for the attribute in this context's pending changes. Answers true when the search ends
     // here (value set, or the object was inserted here).
     bool pendingValue(const KDObjectKey &key, int attribute, QVariant *value) const;
-    void mergeChange(const KDObjectKey &key, Change &&change, int attributeCount);
+    // The pending changes of one entity in this context (made empty on first use). m_mutex held.
+    KDPendingChanges &changesFor(int entity, int attributeCount);
+    static ChainView viewThrough(const std::vector<KDPendingChanges *> &levels, qint64 key, int attributeCount);
     std::optional<KDDatabaseError> pushToParent();
     std::optional<KDDatabaseError> commitToStore(KDPersistentStore *store);
     void detachFromStore();
@@ -158,7 +164,7 @@ private:
     bool m_transient = false;
 
     mutable std::mutex m_mutex;
-    std::map<int, EntityChanges> m_pending;
+    std::map<int, KDPendingChanges> m_pending; // by entity index
     std::unordered_map<KDObjectKey, std::weak_ptr<KDManagedObject>> m_objects;
     size_t m_sweepThreshold = 1024;
     quint64 m_generation = 0;

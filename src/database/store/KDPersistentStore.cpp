@@ -28,6 +28,7 @@ const QString kMetadataTable = QStringLiteral("kd_metadata");
 const QString kUuidKey = QStringLiteral("storeUUID");
 const QString kUriScheme = QStringLiteral("x-kdstore");
 constexpr size_t kRecentCommitCount = 64;
+constexpr size_t kMaxPreparedStatements = 64;
 
 std::atomic<quint64> g_nextInstanceId{1};
 
@@ -83,31 +84,33 @@ QString columnList(const KDEntityDescription &entity)
     return columns.join(QLatin1String(", "));
 }
 
-// The SQLite connections of one thread, one per store; closed when the thread ends or when their
-// store has gone.
+// The SQLite connections of one thread, one per store, with the statements prepared on each;
+// closed when the thread ends or when their store has gone.
 struct ThreadConnections {
     struct Entry {
         quint64 storeId;
         std::weak_ptr<int> alive;
         QString name;
+        std::unordered_map<QString, std::shared_ptr<QSqlQuery>> statements;
     };
     std::vector<Entry> entries;
 
-    static void drop(const QString &name)
+    static void drop(Entry &entry)
     {
+        entry.statements.clear(); // before their connection goes
         {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlDatabase db = QSqlDatabase::database(entry.name, false);
             if (db.isValid())
                 db.close();
         }
-        QSqlDatabase::removeDatabase(name);
+        QSqlDatabase::removeDatabase(entry.name);
     }
 
     void pruneDead()
     {
         for (auto it = entries.begin(); it != entries.end();) {
             if (it->alive.expired()) {
-                drop(it->name);
+                drop(*it);
                 it = entries.erase(it);
             } else {
                 ++it;
@@ -117,8 +120,8 @@ struct ThreadConnections {
 
     ~ThreadConnections()
     {
-        for (const Entry &entry : entries)
-            drop(entry.name);
+        for (Entry &entry : entries)
+            drop(entry);
     }
 };
 
@@ -356,12 +359,38 @@ QSqlDatabase KDPersistentStore::connection(QString *error)
     return QSqlDatabase::database(name, false);
 }
 
+std::shared_ptr<QSqlQuery> KDPersistentStore::statement(const QString &sql, QString *error)
+{
+    QSqlDatabase db = connection(error);
+    if (!db.isOpen())
+        return nullptr;
+    for (ThreadConnections::Entry &entry : t_connections.entries) {
+        if (entry.storeId != m_instanceId)
+            continue;
+        auto it = entry.statements.find(sql);
+        if (it != entry.statements.end())
+            return it->second;
+        if (entry.statements.size() >= kMaxPreparedStatements)
+            entry.statements.clear(); // statements in use stay alive with their users
+        auto query = std::make_shared<QSqlQuery>(db);
+        query->setForwardOnly(true);
+        if (!query->prepare(sql)) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(sql, query->lastError().text());
+            return nullptr;
+        }
+        entry.statements.emplace(sql, query);
+        return query;
+    }
+    return nullptr;
+}
+
 void KDPersistentStore::dropConnectionOnThisThread()
 {
     auto &entries = t_connections.entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->storeId == m_instanceId) {
-            ThreadConnections::drop(it->name);
+            ThreadConnections::drop(*it);
             entries.erase(it);
             return;
         }
@@ -524,27 +553,22 @@ std::optional<std::vector<KDPersistentStore::FetchedRow>> KDPersistentStore::sel
     const KDEntityDescription &entity, const QString &whereSql, const QVariantList &bindValues,
     const QString &orderSql, QString *error)
 {
-    QSqlDatabase db = connection(error);
-    if (!db.isOpen())
-        return std::nullopt;
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(entity), quoted(entity.name()));
     if (!whereSql.isEmpty())
         sql += QStringLiteral(" WHERE ") + whereSql;
     sql += QStringLiteral(" ORDER BY ") + (orderSql.isEmpty() ? QString() : orderSql + QStringLiteral(", ")) + quoted(kPrimaryKey);
 
     const quint64 readSeq = commitSequence();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        if (error)
-            *error = query.lastError().text();
+    const std::shared_ptr<QSqlQuery> statementForSql = statement(sql, error);
+    if (!statementForSql)
         return std::nullopt;
-    }
-    for (const QVariant &value : bindValues)
-        query.addBindValue(value);
+    QSqlQuery &query = *statementForSql;
+    for (int i = 0; i < bindValues.size(); ++i)
+        query.bindValue(i, bindValues.at(i));
     if (!query.exec()) {
         if (error)
             *error = query.lastError().text();
+        query.finish();
         return std::nullopt;
     }
     std::vector<FetchedRow> rows;
@@ -574,9 +598,12 @@ std::optional<std::vector<KDPersistentStore::FetchedRow>> KDPersistentStore::sel
         }
         rows.push_back({key, intern({entity.index(), key}, std::move(values), readSeq)});
     }
-    if (query.lastError().isValid()) {
+    // Ends the statement's read of the file at once (it stays prepared for the next use).
+    const QSqlError failure = query.lastError();
+    query.finish();
+    if (failure.isValid()) {
         if (error)
-            *error = query.lastError().text();
+            *error = failure.text();
         return std::nullopt;
     }
     return rows;
@@ -607,19 +634,12 @@ std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteO
     if (!execute(db, QStringLiteral("BEGIN IMMEDIATE"), &error))
         return KDDatabaseError(KDDatabaseError::WriteFailed, error);
 
-    QHash<QString, QSqlQuery *> statements;
-    std::vector<std::unique_ptr<QSqlQuery>> owned;
-    auto statement = [&](const QString &sql) -> QSqlQuery * {
-        if (QSqlQuery *existing = statements.value(sql))
-            return existing;
-        owned.push_back(std::make_unique<QSqlQuery>(db));
-        QSqlQuery *query = owned.back().get();
-        if (!query->prepare(sql)) {
-            error = QStringLiteral("%1: %2").arg(sql, query->lastError().text());
-            return nullptr;
-        }
-        statements.insert(sql, query);
-        return query;
+    std::vector<std::shared_ptr<QSqlQuery>> used;
+    auto statementFor = [&](const QString &sql) -> QSqlQuery * {
+        std::shared_ptr<QSqlQuery> query = statement(sql, &error);
+        if (query && std::find(used.begin(), used.end(), query) == used.end())
+            used.push_back(query);
+        return query.get();
     };
 
     std::vector<bool> inserted(size_t(m_schema.entities().size()), false);
@@ -631,7 +651,7 @@ std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteO
             QStringList marks;
             for (int i = 0; i <= entity.attributeCount(); ++i)
                 marks << QStringLiteral("?");
-            query = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(entity.name()), columnList(entity), marks.join(QLatin1Char(','))));
+            query = statementFor(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(entity.name()), columnList(entity), marks.join(QLatin1Char(','))));
             if (!query) { ok = false; break; }
             query->addBindValue(op.key.key);
             for (int i = 0; i < entity.attributeCount(); ++i)
@@ -645,7 +665,7 @@ std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteO
             }
             if (sets.isEmpty())
                 continue;
-            query = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quoted(entity.name()), sets.join(QLatin1String(", ")), quoted(kPrimaryKey)));
+            query = statementFor(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quoted(entity.name()), sets.join(QLatin1String(", ")), quoted(kPrimaryKey)));
             if (!query) { ok = false; break; }
             for (int i = 0; i < entity.attributeCount(); ++i) {
                 if (op.mask[size_t(i)])
@@ -653,7 +673,7 @@ std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteO
             }
             query->addBindValue(op.key.key);
         } else {
-            query = statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity.name()), quoted(kPrimaryKey)));
+            query = statementFor(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity.name()), quoted(kPrimaryKey)));
             if (!query) { ok = false; break; }
             query->addBindValue(op.key.key);
         }
@@ -668,7 +688,7 @@ std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteO
         for (int e = 0; e < m_schema.entities().size() && ok; ++e) {
             if (!inserted[size_t(e)])
                 continue;
-            QSqlQuery *query = statement(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable)));
+            QSqlQuery *query = statementFor(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable)));
             if (!query) { ok = false; break; }
             query->addBindValue(QStringLiteral("lastKey.") + m_schema.entity(e).name());
             query->addBindValue(m_nextKeys[size_t(e)].load() - 1);
@@ -678,7 +698,7 @@ std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteO
             }
         }
     }
-    for (auto &query : owned)
+    for (const std::shared_ptr<QSqlQuery> &query : used)
         query->finish();
     if (!ok || !execute(db, QStringLiteral("COMMIT"), &error)) {
         QString ignored;

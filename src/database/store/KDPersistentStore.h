@@ -22,6 +22,7 @@
 #include "database/store/KDStoreSchema.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
@@ -29,6 +30,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -105,12 +107,18 @@ public:
     // Marks the snapshots of the written rows superseded. Called by the root with its lock held.
     void didCommit(const std::vector<KDObjectKey> &keys);
     SerialQueue *rootQueue() const { return m_rootQueue.get(); }
+    // Held shared by a fetch from its read of the file to its read of the pending changes, and
+    // exclusively by a commit while it takes the written changes out of the root's pending ones.
+    std::shared_mutex &commitGate() { return m_commitGate; }
 
 private:
     KDPersistentStore(QString filePath, const KDStoreSchema &schema);
 
     std::optional<KDDatabaseError> openAndMigrate();
     QSqlDatabase connection(QString *error);
+    // A statement prepared on this thread's connection, kept for the next use of the same text.
+    // Call finish() on it when done, so that it holds no read of the file open.
+    std::shared_ptr<QSqlQuery> statement(const QString &sql, QString *error);
     void dropConnectionOnThisThread();
     std::shared_ptr<const KDStoreRow> intern(const KDObjectKey &key, std::vector<QVariant> &&values, quint64 readSeq);
     quint64 commitSequence();
@@ -137,4 +145,5 @@ private:
     size_t m_rowSweepThreshold = 4096;
     quint64 m_commitSeq = 0;
     std::deque<std::pair<quint64, std::unordered_set<KDObjectKey>>> m_recentCommits;
+    std::shared_mutex m_commitGate;
 };

@@ -64,7 +64,7 @@ KDStoreSchema makeCurrent()
          attr("measurementType", T::Integer32), attr("feelingId", T::Integer32), attr("notes", T::String),
          attr("temperature", T::Double), attr("measurementDuration", T::Double), attr("serverId", T::Integer64),
          attr("updatedAt", T::Date), attr("deletedAt", T::Date), attr("userId", T::String)},
-        {}, {{QStringLiteral("userId"), QStringLiteral("deletedAt")}, {QStringLiteral("date")}});
+        {}, {{QStringLiteral("userId"), QStringLiteral("deletedAt")}, {QStringLiteral("date")}, {QStringLiteral("serverId")}});
 
     entities << KDEntityDescription(KDStoreSchema::kGamificationData,
         {attr("entityType", T::Integer16), attr("entityId", T::Integer64), attr("resourceType", T::Integer16),
