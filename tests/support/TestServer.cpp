@@ -387,17 +387,28 @@ void TestServer::handle(const httplib::Request &request, httplib::Response &resp
     send(reply, request, response);
 }
 
+void TestServer::setRequiresApplicationSignature(bool required)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requiresSignature = required;
+}
+
 TestServerReply TestServer::answer(TestServerRequest &request)
 {
+    bool requiresSignature = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        requiresSignature = m_requiresSignature;
+    }
     // The checks every request passes: the version query and the application's signature.
-    if (request.query.queryItemValue(QStringLiteral("version")) != QLatin1String("1"))
+    if (requiresSignature && request.query.queryItemValue(QStringLiteral("version")) != QLatin1String("1"))
         return TestServerReply::json(400, {{QStringLiteral("error"), QStringLiteral("version=1 missing")}});
     const QByteArray expected = QCryptographicHash::hash(
         QStringLiteral("--%1--%2--%3--")
             .arg(QString::fromUtf8(request.header("x-app-key")), kAppSecret, QString::fromUtf8(request.header("x-date")))
             .toUtf8(),
         QCryptographicHash::Sha1).toHex();
-    if (request.header("x-app-key") != kAppKey.toUtf8() || request.header("x-auth-token") != expected)
+    if (requiresSignature && (request.header("x-app-key") != kAppKey.toUtf8() || request.header("x-auth-token") != expected))
         return TestServerReply::json(403, {{QStringLiteral("error"), QStringLiteral("bad application signature")}});
 
     std::optional<TestServerReply> scripted;

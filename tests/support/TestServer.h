@@ -162,6 +162,10 @@ public:
     QVariantMap state() const;
     void restoreState(const QVariantMap &state);
 
+    // Off: requests skip the version and application-signature checks (a server that plays
+    // another service, such as the social networks' stand-in).
+    void setRequiresApplicationSignature(bool required);
+
     // --- Scripting -----------------------------------------------------------------------------
     // The next request to `method` `path` (below the base path, no query) gets `reply`.
     void enqueue(const QString &method, const QString &path, const TestServerReply &reply);
@@ -242,6 +246,7 @@ private:
     quint64 m_nextUserId = 1001;
     std::map<QString, quint64> m_sessions;
     Refusal m_refusal = Refusal::Status401;
+    bool m_requiresSignature = true;
     std::map<QString, std::deque<TestServerReply>> m_scripts; // "METHOD path" -> replies
     std::vector<Route> m_routes;
     std::vector<std::shared_ptr<TestServerRequest>> m_requests;

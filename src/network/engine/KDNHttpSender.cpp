@@ -25,11 +25,12 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 }
 
 // Errors below 100, proxy errors (100-199) and protocol errors (300-399) are failures of the
-// connection; content and server errors (200-299, 400-499) come with an HTTP status.
+// connection; content and server errors (200-299, 400-499) come with an HTTP status, and so does
+// "invalid operation", which is how Qt reports a 400 reply.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return code != 0 && (code < 200 || (code >= 300 && code < 400));
+    return code != 0 && error != QNetworkReply::ProtocolInvalidOperationError && (code < 200 || (code >= 300 && code < 400));
 }
 
 // A request body that can be read only once. The network layer cannot rewind it, so after a
