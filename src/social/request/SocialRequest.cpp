@@ -197,7 +197,9 @@ void SocialRequest::performRequestWithHandler(Handler handler) const
             return;
         }
         KDNHttpSender sender(std::make_shared<KDNCookieStore>());
-        const KDNHttpResult result = sender.send(*prepared.request, kMaximumReplyBytes);
+        KDNHttpSender::Options options;
+        options.maximumReplyBytes = kMaximumReplyBytes;
+        const KDNHttpResult result = sender.send(*prepared.request, options);
         if (result.kind == KDNHttpResult::Kind::Reply) {
             response.data = result.body;
             response.statusCode = result.httpStatusCode;
