@@ -1,4 +1,8 @@
 // The heart-rate application's entry point.
+#include "app/MainStoryboard.h"
+#include "app/notifications/AppStatistics.h"
+#include "app/notifications/LocalNotificationManager.h"
+#include "app/views/tabbar/MainTabBarController.h"
 #include "common/KDAnalyticsEventLogger.h"
 #include "common/KDEventLog.h"
 
@@ -7,15 +11,19 @@
 #include "platform/camera/CaptureDevice.h"
 #include "platform/camera/QtCameraDevice.h"
 #include "platform/camera/ReplayCaptureDevice.h"
+#include "platform/notifications/DBusNotificationPresenter.h"
+#include "platform/notifications/LocalNotificationScheduler.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
 #include "stylesheet/KDStyleSheet.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -45,6 +53,30 @@ void installCameraProvider()
     });
 }
 
+// Local notifications are shown through the desktop's notification service while the application
+// runs; a click on one brings the window forward on the measure tab.
+void installLocalNotifications(Window &window)
+{
+    auto scheduler = std::make_shared<LocalNotificationScheduler>(std::make_shared<DBusNotificationPresenter>());
+    QPointer<Window> target(&window);
+    scheduler->setReceiveHandler([target](const LocalNotification &, LocalNotificationScheduler::Delivery delivery) {
+        if (Application *application = Application::shared())
+            application->setApplicationIconBadgeNumber(0);
+        if (!target || delivery != LocalNotificationScheduler::Delivery::Clicked)
+            return;
+        target->showNormal();
+        target->raise();
+        target->activateWindow();
+        if (auto *tabs = qobject_cast<MainTabBarController *>(target->rootViewController())) {
+            tabs->setSelectedIndex(MainTabBarController::getMeasureViewControllerIndex());
+            if (auto *navigation = qobject_cast<NavigationController *>(tabs->selectedViewController()))
+                navigation->popToRootViewControllerAnimated(true);
+        }
+    });
+    LocalNotificationScheduler::setShared(scheduler);
+    scheduler->start();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,14 +91,26 @@ int main(int argc, char **argv)
 
     Application::applyDeviceOptions(QApplication::arguments());
     Application application;
+    // Closing the window ends the application (and with it the reminders).
+    application.setClosesToTray(false);
     Font::registerBundleFonts();
     KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(QStringLiteral("heartrate")));
 
-    // Until the application's screens take their place, the window shows an empty root screen.
     Window window;
-    window.setRootViewController(new ViewController());
+    installLocalNotifications(window);
+    AppStatistics::incrementAppStartCounter();
+    if (AppStatistics::appStartCount() == 1) {
+        LocalNotificationScheduler::shared().cancelAllLocalNotifications();
+        LocalNotificationManager::startDefaultNotifications();
+    }
+
+    MainStoryboard::registerStoryboard();
+    window.setRootViewController(Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
     application.watch(&window);
     window.makeKeyAndVisible();
     application.didFinishLaunching();
-    return app.exec();
+    const int status = app.exec();
+    // The scheduler's timer and bus connection go while the application object still exists.
+    LocalNotificationScheduler::setShared(nullptr);
+    return status;
 }

@@ -3,6 +3,7 @@
 // KD_RENDER_BUNDLE_IMAGES=1 to (re)write the PNG files from the drawings.
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/result/HeartRateGraphViewController.h"
+#include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
 #include "platform/Bundle.h"
 
@@ -22,7 +23,12 @@ QStringList namedImages()
 {
     return {HeartRateGraphViewController::kZoneBarImageName, HeartRateGraphViewController::kPersonalRangeImageName,
             TourViewController::kMeasureImageName,           TourViewController::kHistoryImageName,
-            TourViewController::kRestingImageName,           CrosspromoViewController::kDownloadButtonImageName};
+            TourViewController::kRestingImageName,           CrosspromoViewController::kDownloadButtonImageName,
+            MainTabBarController::kBackgroundImageName,      MainTabBarController::kHistoryActiveImageName,
+            MainTabBarController::kHistoryInactiveImageName, MainTabBarController::kMeasureLiteActiveImageName,
+            MainTabBarController::kMeasureLiteInactiveImageName, MainTabBarController::kSettingsActiveImageName,
+            MainTabBarController::kSettingsInactiveImageName, MainTabBarController::kMeasureButtonImageName,
+            MainTabBarController::kMeasureButtonSelectedImageName};
 }
 
 QString baseName(const QString &name)

@@ -89,6 +89,8 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         {"KDRegisterNameViewController", {"errorLabel.textColor"}},
         {"KDRegisterUserInfoViewController", {"errorMsgLabel.textColor"}},
         {"KDMeViewController", {}},
+        {"PlaceholderViewController", {"backgroundColor"}},
+        {"PlaceholderViewController.titleLabel", {"textColor"}},
     };
     TestEnvironment environment;
     KDStyleSheet sheet(QStringLiteral("heartrate"), applicationBundle());

@@ -1,0 +1,42 @@
+#include "app/MainStoryboard.h"
+
+#include "app/views/PlaceholderViewController.h"
+#include "app/views/tabbar/MainTabBarController.h"
+#include "app/views/tour/TourViewController.h"
+#include "common/KDLocalization.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+
+const QString MainStoryboard::kName = QStringLiteral("MainStoryboard");
+const QString MainStoryboard::kHistoryViewControllerIdentifier = QStringLiteral("HistoryViewController");
+const QString MainStoryboard::kMeasureViewControllerIdentifier = QStringLiteral("MeasureViewController");
+const QString MainStoryboard::kSettingsViewControllerIdentifier = QStringLiteral("SettingsViewController");
+
+namespace {
+Storyboard::Factory placeholder(const QString &title)
+{
+    return [title](Storyboard &) {
+        return new PlaceholderViewController(KDLocalization::sharedLocalization().localizedStringWithKey(title, title));
+    };
+}
+}
+
+void MainStoryboard::registerStoryboard()
+{
+    Storyboard::registerStoryboard(kName, [](Storyboard &board) {
+        board.addScene(kHistoryViewControllerIdentifier, placeholder(QStringLiteral("History")));
+        board.addScene(kMeasureViewControllerIdentifier, placeholder(QStringLiteral("Measure")));
+        board.addScene(kSettingsViewControllerIdentifier, placeholder(QStringLiteral("Settings")));
+        board.addScene(TourViewController::kStoryboardIdentifier, [](Storyboard &) { return new TourViewController(); });
+        board.addScene(MainTabBarController::kStoryboardIdentifier, [](Storyboard &storyboard) {
+            auto *tabs = new MainTabBarController();
+            tabs->setViewControllers({
+                storyboard.instantiateViewControllerWithIdentifier(kHistoryViewControllerIdentifier),
+                new NavigationController(storyboard.instantiateViewControllerWithIdentifier(kMeasureViewControllerIdentifier)),
+                new NavigationController(storyboard.instantiateViewControllerWithIdentifier(kSettingsViewControllerIdentifier)),
+            });
+            return tabs;
+        });
+        board.setInitialScene(MainTabBarController::kStoryboardIdentifier);
+    });
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The application's main storyboard, "MainStoryboard": the tab bar (the initial scene) with the
+// history screen in its first tab and the measure and settings screens each at the root of a
+// navigation stack in the second and third, and the tour. A screen that is not built yet is a
+// placeholder page with its title. Main thread only.
+#include <QString>
+
+class MainStoryboard {
+public:
+    static const QString kName;                          // "MainStoryboard"
+    static const QString kHistoryViewControllerIdentifier;  // "HistoryViewController"
+    static const QString kMeasureViewControllerIdentifier;  // "MeasureViewController"
+    static const QString kSettingsViewControllerIdentifier; // "SettingsViewController"
+
+    // Registers the storyboard's scenes (once per process, or again after a registry reset).
+    static void registerStoryboard();
+};
