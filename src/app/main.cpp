@@ -2,12 +2,19 @@
 #include "app/MainStoryboard.h"
 #include "app/notifications/AppStatistics.h"
 #include "app/notifications/LocalNotificationManager.h"
+#include "app/settings/HeartrateSettings.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "common/KDAnalyticsEventLogger.h"
 #include "common/KDEventLog.h"
 
+#include "network/engine/KDNErrorResponse.h"
+#include "network/engine/KDNetworkEngine.h"
+#include "network/settings/KDNSettingsSuccessResponse.h"
+
 #include "platform/Bundle.h"
 #include "platform/ConsoleLog.h"
+#include "platform/LifetimeGuard.h"
+#include "platform/MainQueue.h"
 #include "platform/camera/CaptureDevice.h"
 #include "platform/camera/QtCameraDevice.h"
 #include "platform/camera/ReplayCaptureDevice.h"
@@ -23,7 +30,6 @@
 #include "stylesheet/KDStyleSheet.h"
 
 #include <QApplication>
-#include <QPointer>
 
 namespace {
 
@@ -58,11 +64,11 @@ void installCameraProvider()
 void installLocalNotifications(Window &window)
 {
     auto scheduler = std::make_shared<LocalNotificationScheduler>(std::make_shared<DBusNotificationPresenter>());
-    QPointer<Window> target(&window);
-    scheduler->setReceiveHandler([target](const LocalNotification &, LocalNotificationScheduler::Delivery delivery) {
+    Window *target = &window;
+    scheduler->setReceiveHandler(bindToLifetime(target, [target](const LocalNotification &, LocalNotificationScheduler::Delivery delivery) {
         if (Application *application = Application::shared())
             application->setApplicationIconBadgeNumber(0);
-        if (!target || delivery != LocalNotificationScheduler::Delivery::Clicked)
+        if (delivery != LocalNotificationScheduler::Delivery::Clicked)
             return;
         target->showNormal();
         target->raise();
@@ -72,7 +78,7 @@ void installLocalNotifications(Window &window)
             if (auto *navigation = qobject_cast<NavigationController *>(tabs->selectedViewController()))
                 navigation->popToRootViewControllerAnimated(true);
         }
-    });
+    }));
     LocalNotificationScheduler::setShared(scheduler);
     scheduler->start();
 }
@@ -103,6 +109,16 @@ int main(int argc, char **argv)
         LocalNotificationScheduler::shared().cancelAllLocalNotifications();
         LocalNotificationManager::startDefaultNotifications();
     }
+
+    // The server's settings, as last answered, and a second after launch the server's new answer.
+    HeartrateSettings heartrateSettings;
+    MainQueue::asyncAfter(1000, bindToLifetime(&heartrateSettings, [&heartrateSettings] {
+        KDNetworkEngine::defaultEngine().requestServerSettings(
+            bindToLifetime(&heartrateSettings, [&heartrateSettings](const std::shared_ptr<KDNSettingsSuccessResponse> &reply) {
+                heartrateSettings.takeServerSettings(reply->settings());
+            }),
+            [](const std::shared_ptr<KDNErrorResponse> &) {});
+    }));
 
     MainStoryboard::registerStoryboard();
     window.setRootViewController(Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());

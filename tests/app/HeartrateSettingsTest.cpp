@@ -2,6 +2,7 @@
 // answer across restarts, values of the wrong kind, and the change notification of every save.
 #include "app/settings/HeartrateSettings.h"
 
+#include "network/settings/KDNSettingsSuccessResponse.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
@@ -16,6 +17,12 @@ protected:
                                                                 [this](const Notification &n) { posted << n; });
     }
 
+    // The server's settings reply with `dictionary`.
+    static KDNetworkSettings serverSettings(const QVariantMap &dictionary)
+    {
+        return KDNSettingsSuccessResponse(200, dictionary).settings();
+    }
+
     TestEnvironment environment;
     QList<Notification> posted;
     ObserverTokenPtr token;
@@ -27,12 +34,17 @@ TEST_F(HeartrateSettingsTest, YesUntilTheServerSaysNoThenNoAcrossRestarts)
         HeartrateSettings settings;
         EXPECT_TRUE(settings.enableCrossPromoScreen());
         EXPECT_EQ(environment.defaults().value("enableCrossPromoScreen"), QVariant(true));
-        settings.takeServerSettings({{"enableCrossPromoScreen", false}, {"showRateDialog", true}});
+        settings.takeServerSettings(serverSettings({{"enableCrossPromoScreen", false}, {"showRateDialog", true}}));
         EXPECT_FALSE(settings.enableCrossPromoScreen());
     }
     environment.restartDefaults();
     EXPECT_FALSE(HeartrateSettings().enableCrossPromoScreen());
     EXPECT_FALSE(environment.defaults().contains("showRateDialog"));
+    // A later answer that turns the screen on again is taken as well.
+    HeartrateSettings settings;
+    settings.takeServerSettings(serverSettings({{"enableCrossPromoScreen", true}}));
+    environment.restartDefaults();
+    EXPECT_TRUE(HeartrateSettings().enableCrossPromoScreen());
 }
 
 TEST_F(HeartrateSettingsTest, EveryCreationAndSavePostsOnceWithTheSettings)
@@ -41,7 +53,7 @@ TEST_F(HeartrateSettingsTest, EveryCreationAndSavePostsOnceWithTheSettings)
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).sender, &settings);
     EXPECT_EQ(posted.at(0).object.value<QObject *>(), &settings);
-    settings.takeServerSettings({{"enableCrossPromoScreen", true}});
+    settings.takeServerSettings(serverSettings({{"enableCrossPromoScreen", true}}));
     HeartrateSettings fresh;
     EXPECT_EQ(posted.size(), 3);
 }
@@ -67,9 +79,4 @@ TEST_F(HeartrateSettingsTest, AStoredValueOfTheWrongKindReadsAsAbsent)
         // The save puts a flag back in place of what could not be read.
         EXPECT_EQ(environment.defaults().value("enableCrossPromoScreen"), QVariant(c.expected));
     }
-    // A server value of the wrong kind is left out as well.
-    HeartrateSettings settings;
-    settings.setEnableCrossPromoScreen(false);
-    settings.takeServerSettings({{"enableCrossPromoScreen", "true"}});
-    EXPECT_FALSE(settings.enableCrossPromoScreen());
 }

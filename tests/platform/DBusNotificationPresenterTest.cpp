@@ -1,6 +1,9 @@
 // The desktop-notification presenter against a private session bus with a fake notification server:
 // what it sends, the click it reports, and the clicks it must not take.
 #include "platform/notifications/DBusNotificationPresenter.h"
+
+#include "platform/notifications/LocalNotificationScheduler.h"
+#include "support/FakeClock.h"
 #include "support/FakeNotificationServer.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestEnvironment.h"
@@ -115,4 +118,32 @@ TEST_F(DBusNotificationPresenterTest, WithoutANotificationServiceTheConsoleSaysS
     presenter.present(reminder("remindNotificationID"));
     ASSERT_TRUE(waitUntil([&] { return environment.logContains("did not show a notification"); }));
     EXPECT_EQ(presenter.shownCount(), 0);
+}
+
+TEST_F(DBusNotificationPresenterTest, ADueReminderIsShownOnTheDesktopAndItsClickReachesTheApplication)
+{
+    FakeNotificationServer server(bus.connect("server"));
+    ASSERT_TRUE(server.registered());
+    FakeClock clock(QDateTime(QDate(2026, 3, 23), QTime(7, 59)));
+    ScopedClock clockScope(clock);
+    LocalNotificationScheduler scheduler(std::make_shared<DBusNotificationPresenter>(bus.connect("client")));
+    scheduler.setApplicationActiveTest([] { return false; });
+    QList<LocalNotificationScheduler::Delivery> received;
+    scheduler.setReceiveHandler([&](const LocalNotification &n, LocalNotificationScheduler::Delivery delivery) {
+        EXPECT_EQ(n.userInfo.value("ID"), "remindNotificationID");
+        received << delivery;
+    });
+    LocalNotification n = reminder("remindNotificationID");
+    n.fireDate = QDateTime(QDate(2026, 3, 23), QTime(8, 0));
+    n.repeatInterval = LocalNotification::RepeatInterval::Day;
+    scheduler.scheduleLocalNotification(n);
+
+    clock.advance(60 * 1000);
+    scheduler.check();
+    ASSERT_TRUE(waitUntil([&] { return server.calls().size() == 1; }));
+    EXPECT_EQ(server.calls().at(0).body, "It is time to measure your heart rate");
+    EXPECT_TRUE(received.isEmpty());
+    server.click(server.calls().at(0).id);
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<LocalNotificationScheduler::Delivery>{LocalNotificationScheduler::Delivery::Clicked});
 }

@@ -93,15 +93,9 @@ void HeartrateSettings::saveToUserDefaults()
     NotificationCenter::defaultCenter().post(kDidChangeNotification, this, QVariant::fromValue<QObject *>(this));
 }
 
-void HeartrateSettings::takeServerSettings(const QVariantMap &settings)
+void HeartrateSettings::takeServerSettings(const KDNetworkSettings &settings)
 {
     Q_ASSERT(MainQueue::isMain());
-    for (const QMetaProperty &property : mirroredProperties(*this)) {
-        const QString key = QString::fromLatin1(property.name());
-        if (!settings.contains(key))
-            continue;
-        if (const std::optional<QVariant> value = usableValue(property, settings.value(key)))
-            property.write(this, *value);
-    }
+    setEnableCrossPromoScreen(settings.enableCrossPromoScreen);
     saveToUserDefaults();
 }

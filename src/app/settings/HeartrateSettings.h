@@ -1,7 +1,8 @@
 #pragma once
 // The settings the server sends to the application, mirrored into the standard user defaults so
 // that the last answer survives restarts. Today one flag: `enableCrossPromoScreen`, whether the
-// cross-promotion screen may be offered after a measurement (YES until the server says otherwise).
+// cross-promotion screen may be offered after a measurement (YES until the server's settings reply,
+// KDNSettingsSuccessResponse, says otherwise).
 //
 // Every property this class declares itself (Q_PROPERTY) takes part in the mirror under its own
 // name; a property added later joins without further code. Each has a registered default that
@@ -10,6 +11,8 @@
 // default notification centre with the settings object (QObject *) as the notification's object.
 //
 // Main thread only.
+#include "network/settings/KDNetworkSettings.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -30,9 +33,8 @@ public:
     void loadFromUserDefaults();
     void saveToUserDefaults();
 
-    // Takes the values of the server's settings reply whose keys name a mirrored property (values
-    // of the wrong type are left out), then saves.
-    void takeServerSettings(const QVariantMap &settings);
+    // Takes the server's answer (its cross-promotion flag), then saves.
+    void takeServerSettings(const KDNetworkSettings &settings);
 
     bool enableCrossPromoScreen() const { return m_enableCrossPromoScreen; }
     void setEnableCrossPromoScreen(bool enable) { m_enableCrossPromoScreen = enable; }

@@ -2,11 +2,11 @@
 
 #include "platform/Clock.h"
 #include "platform/ConsoleLog.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 
 const QString LocalNotificationScheduler::kUserDefaultsKey = QStringLiteral("scheduledLocalNotifications");
 
@@ -25,10 +25,8 @@ LocalNotificationScheduler::LocalNotificationScheduler(std::shared_ptr<LocalNoti
     connect(&m_timer, &QTimer::timeout, this, &LocalNotificationScheduler::check);
     if (m_presenter) {
         // A click may come after this scheduler is gone (another one may have taken the presenter).
-        m_presenter->setClickHandler([self = QPointer<LocalNotificationScheduler>(this)](const LocalNotification &n) {
-            if (self)
-                self->received(n, Delivery::Clicked);
-        });
+        m_presenter->setClickHandler(
+            bindToLifetime(this, [this](const LocalNotification &n) { received(n, Delivery::Clicked); }));
     }
     load();
 }
