@@ -368,6 +368,7 @@ void TestServer::handle(const httplib::Request &request, httplib::Response &resp
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_sessions.find(record->sessionToken);
         record->sessionUserId = it == m_sessions.end() ? 0 : it->second;
+        record->releaseGeneration = m_releaseGeneration;
         if (m_keepRequests)
             m_requests.push_back(record);
     }
@@ -423,7 +424,8 @@ TestServerReply TestServer::answer(TestServerRequest &request)
             m_holdChanged.wait_for(lock, std::chrono::milliseconds(scripted->delayMilliseconds), [this] { return m_stopping; });
         }
         if (scripted && scripted->holdUntilReleased) {
-            const quint64 generation = m_releaseGeneration;
+            // Released by any releaseHeld() after the request arrived.
+            const quint64 generation = request.releaseGeneration;
             m_holdChanged.wait(lock, [&] { return m_stopping || m_releaseGeneration != generation; });
         }
         if (m_stopping && scripted && scripted->holdUntilReleased)

@@ -57,6 +57,7 @@ struct TestServerRequest {
     qint64 receivedAtMs = 0;   // steady clock of the test process
     qint64 answeredAtMs = 0;   // when the handler had its answer (0 while held or dropped)
     int status = 0;            // the status answered (0: dropped or still held)
+    quint64 releaseGeneration = 0; // releaseHeld() calls before the request arrived
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     // The body as a JSON object (empty when it is none).

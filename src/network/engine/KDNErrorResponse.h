@@ -23,6 +23,10 @@ enum KDNetworkErrorCode : int {
     KDNetworkErrorAccountChanged = -4,  // the user became another account while the request ran
     KDNetworkErrorOutcomeUnknown = -5,  // the request may have reached the server, but its reply
                                         // was lost; it was not sent again
+    // Heart-rate synchronisation (KDNetworkEngineHeartRateSync):
+    KDNetworkErrorUploadMadeNoProgress = -10, // an upload pass whose reply gave none of its measurements an id
+    KDNetworkErrorOtherAccount = -11,         // the stored user is not (or no longer) the engine's account
+    KDNetworkErrorStoreNotWritten = -12,      // what the server sent could not be saved in the store
 };
 
 class KDNErrorResponse {

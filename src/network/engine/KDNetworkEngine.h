@@ -23,6 +23,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -37,6 +38,9 @@ class KDNFacebookPostContentSuccessResponse;
 class KDNGooglePlusPostContentSuccessResponse;
 class KDNHeartRateMeasurementSocialMedia;
 class KDNSettingsSuccessResponse;
+class KDNSyncHeartRateMeasurementsSuccessResponse;
+class KDNUploadHeartRateMeasurementsSuccessResponse;
+class KDNetworkHeartRateMeasurement;
 class KDNTwitterPostContentSuccessResponse;
 class KDNetworkFitnessEvent;
 class KDNetworkGamificationDataSuccessResponse;
@@ -152,7 +156,16 @@ public:
     void uploadUserAvatarImageAsData(const QByteArray &jpegData, quint64 globalUserId,
                                      Success<KDNUploadUserAvatarImageSuccessResponse> success, ErrorBlock error);
 
-    // --- Settings, achievements and social post contents (KDNetworkEngineCalls.cpp) ----------------
+    // --- Heart-rate measurements, settings, achievements and social post contents ------------------
+    // (KDNetworkEngineCalls.cpp). `dropped`, when given, runs instead of both blocks when the request
+    // is dropped without a callback (see KDServerOperation).
+    void uploadHeartRateMeasurements(const QList<KDNetworkHeartRateMeasurement> &measurements, quint64 globalUserId,
+                                     Success<KDNUploadHeartRateMeasurementsSuccessResponse> success, ErrorBlock error,
+                                     KDServerOperation::RequestDroppedBlock dropped = {});
+    // An invalid date asks for everything.
+    void syncHeartRateMeasurementsWithLastUpdatedAt(const QDateTime &lastUpdatedAt, const QList<qint64> &measurementsServerIdsToBeDeleted,
+                                                    Success<KDNSyncHeartRateMeasurementsSuccessResponse> success, ErrorBlock error,
+                                                    KDServerOperation::RequestDroppedBlock dropped = {});
     void requestServerSettings(Success<KDNSettingsSuccessResponse> success, ErrorBlock error);
     // An invalid date is a user's first synchronisation.
     void syncGamificationDataWithLastUpdatedAt(const QDateTime &lastUpdatedAt,

@@ -1,9 +1,13 @@
-// The engine's calls for the server settings, the achievement synchronisation and the social post
-// contents (the account calls are in KDNetworkEngine.cpp).
+// The engine's calls for heart-rate measurements, the server settings, the achievement
+// synchronisation and the social post contents (the account calls are in KDNetworkEngine.cpp).
 #include "network/engine/KDNetworkEngine.h"
 
 #include "network/gamification/KDNetworkGamificationDataSuccessResponse.h"
 #include "network/gamification/KDServerRequestGamificationSync.h"
+#include "network/heartrate/KDNSyncHeartRateMeasurementsSuccessResponse.h"
+#include "network/heartrate/KDNUploadHeartRateMeasurementsSuccessResponse.h"
+#include "network/heartrate/KDServerRequestSyncHeartRateMeasurements.h"
+#include "network/heartrate/KDServerRequestUploadHeartrateMeasurements.h"
 #include "network/postcontent/KDNFacebookPostContentSuccessResponse.h"
 #include "network/postcontent/KDNGooglePlusPostContentSuccessResponse.h"
 #include "network/postcontent/KDNTwitterPostContentSuccessResponse.h"
@@ -13,6 +17,25 @@
 #include "network/settings/KDServerRequestSettings.h"
 
 using PostContent = KDServerRequestSocialMediaPostContentBase;
+
+void KDNetworkEngine::uploadHeartRateMeasurements(const QList<KDNetworkHeartRateMeasurement> &measurements, quint64 globalUserId,
+                                                  Success<KDNUploadHeartRateMeasurementsSuccessResponse> success, ErrorBlock error,
+                                                  KDServerOperation::RequestDroppedBlock dropped)
+{
+    auto request = std::make_shared<KDServerRequestUploadHeartrateMeasurements>(measurements, globalUserId);
+    request->setRequestDroppedBlock(std::move(dropped));
+    queue(request, std::move(success), std::move(error));
+}
+
+void KDNetworkEngine::syncHeartRateMeasurementsWithLastUpdatedAt(const QDateTime &lastUpdatedAt,
+                                                                 const QList<qint64> &measurementsServerIdsToBeDeleted,
+                                                                 Success<KDNSyncHeartRateMeasurementsSuccessResponse> success,
+                                                                 ErrorBlock error, KDServerOperation::RequestDroppedBlock dropped)
+{
+    auto request = std::make_shared<KDServerRequestSyncHeartRateMeasurements>(lastUpdatedAt, measurementsServerIdsToBeDeleted);
+    request->setRequestDroppedBlock(std::move(dropped));
+    queue(request, std::move(success), std::move(error));
+}
 
 void KDNetworkEngine::requestServerSettings(Success<KDNSettingsSuccessResponse> success, ErrorBlock error)
 {

@@ -21,6 +21,7 @@ KDServerRequestSocialMediaPostContentBase::KDServerRequestSocialMediaPostContent
                         postBody(userMessage, postKey, std::move(parameters)))
     , m_communityType(communityType)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 QString KDServerRequestSocialMediaPostContentBase::communityWord(int communityType)

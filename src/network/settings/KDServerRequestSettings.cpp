@@ -5,6 +5,7 @@
 KDServerRequestSettings::KDServerRequestSettings()
     : KDServerOperation(QStringLiteral("/settings/apps"), QStringLiteral("GET"), std::nullopt)
 {
+    setMaximumReplyBytes(kAccountReplyBytes);
 }
 
 std::shared_ptr<KDNSuccessResponse> KDServerRequestSettings::successResponseForHTTPStatusCode(
