@@ -163,6 +163,22 @@ void View::sizeToFit()
     setFrame(frame);
 }
 
+bool View::endEditing(bool force)
+{
+    QList<View *> views = findChildren<View *>();
+    views.prepend(this);
+    bool allResigned = true;
+    for (View *view : views) {
+        if (!view->isFirstResponder() || view->resignFirstResponder())
+            continue;
+        if (force)
+            view->endEditingWithoutAsking();
+        else
+            allResigned = false;
+    }
+    return allResigned;
+}
+
 void View::layoutIfNeeded()
 {
     runLayout();

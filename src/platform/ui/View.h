@@ -92,6 +92,14 @@ public:
     virtual QSize sizeThatFits(const QSize &size) const;
     void sizeToFit();
 
+    // Text inputs: the control that holds the keyboard is the first responder. The base never is.
+    virtual bool isFirstResponder() const { return false; }
+    // Gives the keyboard up (a control's delegate may refuse); answers whether it was given up.
+    virtual bool resignFirstResponder() { return true; }
+    // Resigns every first responder in this view and below it; with `force`, also those whose
+    // delegate refuses. Answers whether none is left.
+    bool endEditing(bool force);
+
     // Lays out now (layoutSubviews, then the controller's viewDidLayoutSubviews).
     void layoutIfNeeded();
     // Asks for a layout on the next turn of the main queue (coalesced).
@@ -114,6 +122,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Draws the background and border; subclasses that paint call it first.
     void drawBackground(QPainter &painter);
+    // Ends editing without asking a delegate (endEditing with force); text inputs override it.
+    virtual void endEditingWithoutAsking() {}
 
 private:
     friend class ViewController;
