@@ -1,5 +1,8 @@
 #include "platform/ui/WebPageLoader.h"
 
+#include "platform/LifetimeGuard.h"
+#include "platform/MainQueue.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,6 +31,7 @@ bool WebPageLoader::isWebURL(const QUrl &url)
 
 void WebPageLoader::cancel()
 {
+    ++m_generation;
     m_timer->stop();
     if (QNetworkReply *reply = m_reply.data()) {
         m_reply = nullptr;
@@ -44,11 +48,11 @@ void WebPageLoader::load(const QUrl &url)
     m_redirects = 0;
     if (!isWebURL(url)) {
         // Answered on the next turn, like every other outcome.
-        QMetaObject::invokeMethod(this, [this, url] {
-            if (failed)
+        MainQueue::async(bindToLifetime(this, [this, url, generation = m_generation] {
+            if (failed && generation == m_generation)
                 failed({url.isValid() ? WebViewError::UnsupportedURL : WebViewError::BadURL,
                         QStringLiteral("unsupported URL"), url});
-        }, Qt::QueuedConnection);
+        }));
         return;
     }
     m_timer->start(m_timeoutMs);
@@ -104,6 +108,10 @@ void WebPageLoader::replyFinished()
             return;
         }
         request(target);
+        return;
+    }
+    if (m_body.size() > m_maximumBytes) {
+        fail(WebViewError::ResourceTooLarge, QStringLiteral("The page is too large."), url);
         return;
     }
     if (reply->error() != QNetworkReply::NoError && status == 0) {

@@ -59,6 +59,7 @@ private:
     QTimer *m_timer;
     QByteArray m_body;
     int m_redirects = 0;
+    int m_generation = 0; // a new load or cancel makes queued answers stale
     int m_timeoutMs = kDefaultTimeoutMs;
     qint64 m_maximumBytes = kDefaultMaximumBytes;
 };

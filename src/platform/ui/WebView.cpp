@@ -2,6 +2,9 @@
 
 #include "platform/ui/WebPageLoader.h"
 
+#include "platform/LifetimeGuard.h"
+#include "platform/MainQueue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,12 +140,12 @@ void WebView::beginLoad()
     ++m_loadId;
     m_loading = true;
     const int loadId = m_loadId;
-    QMetaObject::invokeMethod(this, [this, loadId] {
+    MainQueue::async(bindToLifetime(this, [this, loadId] {
         if (loadId != m_loadId || !m_loading)
             return;
         if (WebViewDelegate *delegate = m_delegate.get())
             delegate->webViewDidStartLoad(this);
-    }, Qt::QueuedConnection);
+    }));
 }
 
 void WebView::loadRequest(const QUrl &url)
@@ -167,18 +170,18 @@ void WebView::navigate(const QUrl &url, WebViewDelegate::NavigationType type)
     if (WebPageLoader::isWebURL(url)) {
         m_loader->load(url);
     } else if (isInsideLocalRoot(url)) {
-        QMetaObject::invokeMethod(this, [this, url, loadId] {
+        MainQueue::async(bindToLifetime(this, [this, url, loadId] {
             QFile file(url.toLocalFile());
             if (!file.open(QIODevice::ReadOnly)) {
                 failLoad({WebViewError::Unknown, file.errorString(), url}, loadId);
                 return;
             }
             show(file.read(WebPageLoader::kDefaultMaximumBytes), "text/html", url, loadId);
-        }, Qt::QueuedConnection);
+        }));
     } else {
-        QMetaObject::invokeMethod(this, [this, url, loadId] {
+        MainQueue::async(bindToLifetime(this, [this, url, loadId] {
             failLoad({WebViewError::UnsupportedURL, QStringLiteral("unsupported URL"), url}, loadId);
-        }, Qt::QueuedConnection);
+        }));
     }
 }
 
@@ -189,12 +192,12 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
         return;
     beginLoad();
     const int loadId = m_loadId;
-    QMetaObject::invokeMethod(this, [this, html, base, loadId] {
+    MainQueue::async(bindToLifetime(this, [this, html, base, loadId] {
         if (loadId != m_loadId || !m_loading)
             return;
         showHtml(html, base);
         finish(loadId);
-    }, Qt::QueuedConnection);
+    }));
 }
 
 void WebView::show(const QByteArray &body, const QByteArray &contentType, const QUrl &url, int loadId)
