@@ -11,6 +11,11 @@ const char *const kRightShadow = "table_shadow_right.png";
 const char *const kTop = "table_top.png";
 const char *const kBottom = "table_bottom";
 const int kCardWidth = 297; // from x 11 to 308: the shadows' outer edges
+const qreal kCardRadius = 7;
+const int kCardLeft = 12;     // the card's outer edge (between the shadows' columns)
+const int kCardOuterWidth = 296;
+const int kInsideLeft = 13;   // the card's inside: from the left shadow to the right one
+const int kInsideWidth = 293;
 
 QPixmap canvas(int width, int height)
 {
@@ -32,30 +37,51 @@ Image drawnShadow(bool left)
     return Image(pixmap);
 }
 
-// The rounded cap above a first cell (or below a last one): a white card edge with a shadow rim.
+// The piece above a first cell (or below a last one): a soft shade just outside the card's rounded
+// end, which the card view draws whole.
 Image drawnCap(bool top)
 {
     const int height = top ? 9 : 6;
     QPixmap pixmap = canvas(kCardWidth, height);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = 7;
     QPainterPath path;
-    if (top) {
-        // The card starts 3 points down (the piece sits at y -3) and runs past the bottom edge.
-        path.addRoundedRect(QRectF(1, 3.5, kCardWidth - 2, height + radius), radius, radius);
-    } else {
-        path.addRoundedRect(QRectF(1, -radius, kCardWidth - 2, radius + 3), radius, radius);
-    }
-    painter.setPen(QPen(QColor(0, 0, 0, 70), 1));
-    painter.setBrush(Qt::white);
+    // The piece sits at y -3 (top) or h - 3 (bottom); the card's edge is 3.5 or 1.5 points in.
+    if (top)
+        path.addRoundedRect(QRectF(1, 3, kCardWidth - 2, height + kCardRadius), kCardRadius, kCardRadius);
+    else
+        path.addRoundedRect(QRectF(1, -2 * kCardRadius, kCardWidth - 2, 2 * kCardRadius + 2.9), kCardRadius, kCardRadius);
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+    painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
-    if (!top) {
-        painter.setPen(QPen(QColor(255, 255, 255, 160), 1));
-        painter.drawLine(QPointF(radius, 4), QPointF(kCardWidth - radius, 4));
-    }
     return Image(pixmap);
 }
+
+// The card: a rounded rectangle whose ends are round only where the section begins or ends.
+class CardView : public View {
+public:
+    explicit CardView(QWidget *parent = nullptr) : View(parent)
+    {
+        setObjectName(QStringLiteral("KDUTableBaseCell.card"));
+        setUserInteractionEnabled(false);
+    }
+    QColor color = Qt::white;
+    bool roundTop = false;
+    bool roundBottom = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Ends that are not round run past the view, so only the round ones show their corners.
+        const qreal top = roundTop ? 0.5 : -2 * kCardRadius;
+        const qreal bottom = roundBottom ? height() - 0.5 : height() + 2 * kCardRadius;
+        painter.setPen(QPen(QColor(0, 0, 0, 70), 1));
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(0.5, top, width() - 1, bottom - top), kCardRadius, kCardRadius);
+    }
+};
 }
 
 Image KDUTableBaseCell::defaultImage(const QString &name)
@@ -92,8 +118,11 @@ KDUTableBaseCell::KDUTableBaseCell(const QString &reuseIdentifier, QWidget *pare
     m_leftShadowImageView = new ImageView(m_leftShadowImage, nullptr);
     m_rightShadowImageView = new ImageView(m_rightShadowImage, nullptr);
 
+    m_cardView = new CardView();
+
     m_backgroundContainerView = new View();
     m_backgroundContainerView->setObjectName(QStringLiteral("KDUTableBaseCell.background"));
+    m_backgroundContainerView->addSubview(m_cardView);
     m_backgroundContainerView->addSubview(m_dividerView);
     m_backgroundContainerView->addSubview(m_leftShadowImageView);
     m_backgroundContainerView->addSubview(m_rightShadowImageView);
@@ -101,6 +130,32 @@ KDUTableBaseCell::KDUTableBaseCell(const QString &reuseIdentifier, QWidget *pare
     // The plain cell background gives way to the drawn pieces.
     setBackgroundColor(Qt::transparent);
     setBackgroundView(m_backgroundContainerView);
+}
+
+QColor KDUTableBaseCell::cardColor() const
+{
+    return static_cast<CardView *>(m_cardView)->color;
+}
+
+void KDUTableBaseCell::setCardColor(const QColor &color)
+{
+    static_cast<CardView *>(m_cardView)->color = color;
+    m_cardView->update();
+}
+
+QRect KDUTableBaseCell::cardRect() const
+{
+    const int h = height();
+    const bool first = m_cellType == First || m_cellType == Single;
+    const bool last = m_cellType == Last || m_cellType == Single;
+    const int top = first ? 6 : 0;
+    const int bottom = last ? h - 3 : h - 2; // above the bottom piece, or above the divider
+    return QRect(kInsideLeft, top, kInsideWidth, qMax(0, bottom - top));
+}
+
+QRect KDUTableBaseCell::contentRectForBounds(const QRect &) const
+{
+    return cardRect();
 }
 
 void KDUTableBaseCell::setCellType(int type)
@@ -158,6 +213,11 @@ void KDUTableBaseCell::layoutSubviews()
     m_bottomImageView = nullptr;
 
     m_dividerView->setHidden(m_cellType == Last);
+    auto *card = static_cast<CardView *>(m_cardView);
+    card->roundTop = m_cellType == First || m_cellType == Single;
+    card->roundBottom = m_cellType == Last || m_cellType == Single;
+    m_cardView->setFrame(QRect(kCardLeft, 0, kCardOuterWidth, h));
+    m_cardView->update();
     int y = 0;
     int shadowHeight = h;
     switch (m_cellType) {

@@ -33,8 +33,7 @@ protected:
         auto *table = new TextTable();
         table->setObjects(objects);
         window->setRootViewController(table);
-        window->makeKeyAndVisible();
-        table->tableView()->reloadData();
+        window->makeKeyAndVisible(); // the table loads its rows by itself when first laid out
         return table;
     }
 
@@ -177,6 +176,71 @@ TEST_F(TableBaseTest, CellsTakeReplacedImages)
     EXPECT_EQ(cell.leftShadowImageView()->image(), replacement);
     EXPECT_FALSE(KDUTableBaseCell::defaultImage(QStringLiteral("table_bottom")).isNull())
         << "a built-in drawing stands in for missing artwork";
+}
+
+// The cell drawn at the phone's scale over the table's grey.
+QImage drawn(KDUTableBaseCell &cell)
+{
+    QImage image(cell.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(QColor(214, 218, 225));
+    cell.render(&image);
+    return image;
+}
+
+TEST_F(TableBaseTest, TheCardIsDrawnWholeWithItsContentInside)
+{
+    const int h = 75;
+    const struct {
+        int type;
+        bool roundTop, roundBottom;
+    } cases[] = {{KDUTableBaseCell::First, true, false},
+                 {KDUTableBaseCell::Middle, false, false},
+                 {KDUTableBaseCell::Last, false, true},
+                 {KDUTableBaseCell::Single, true, true}};
+    for (const auto &c : cases) {
+        KDUTableBaseCell cell;
+        cell.setFrame(QRect(0, 0, 320, h));
+        cell.setCellType(c.type);
+        cell.textLabel()->setText(QStringLiteral("Remind Me"));
+        cell.setAccessoryType(TableViewCell::AccessoryDisclosureIndicator);
+        cell.layoutIfNeeded();
+        const QImage image = drawn(cell);
+        // Filled: the card's colour in its middle and near its edges, never the grey behind it.
+        for (const QPoint &at : {QPoint(160, h / 2), QPoint(16, h / 2), QPoint(303, h / 2), QPoint(160, 10)})
+            EXPECT_EQ(QColor(image.pixel(at * 2)), QColor(Qt::white)) << "type " << c.type << " at " << at.x() << "," << at.y();
+        // Round ends have corners of 7 points: just inside a 3-point corner is still outside the card.
+        if (c.roundBottom) {
+            EXPECT_NE(QColor(image.pixel(30, 2 * h - 3)), QColor(Qt::white)) << "type " << c.type;
+        } else {
+            EXPECT_EQ(QColor(image.pixel(30, 2 * h - 6)), QColor(Qt::white)) << "type " << c.type;
+        }
+        if (c.roundTop) {
+            EXPECT_NE(QColor(image.pixel(30, 3)), QColor(Qt::white)) << "type " << c.type;
+        }
+        // The text and the accessory stay inside the card.
+        const QRect card = cell.cardRect();
+        const QRect text(cell.textLabel()->mapTo(&cell, QPoint(0, 0)), cell.textLabel()->size());
+        EXPECT_TRUE(card.contains(text)) << "type " << c.type;
+        EXPECT_GE(text.left(), card.left() + 8);
+        EXPECT_TRUE(card.contains(cell.contentView()->geometry())) << "type " << c.type;
+    }
+    KDUTableBaseCell tinted;
+    tinted.setFrame(QRect(0, 0, 320, 44));
+    tinted.setCardColor(QColor(237, 240, 245));
+    EXPECT_EQ(QColor(drawn(tinted).pixel(320, 44)), QColor(237, 240, 245));
+}
+
+TEST(TableBasePictures, GroupedTableAtBothSizes)
+{
+    screenPicturesAtBothSizes(QStringLiteral("table-base"), [] {
+        auto *table = new TextTable();
+        table->setTitle(QStringLiteral("Settings"));
+        table->setObjects({{QStringLiteral("Remind Me")},
+                           {QStringLiteral("Invite Friends"), QStringLiteral("Rate us"), QStringLiteral("Show Tour")}});
+        table->expandedSections() << 1;
+        return table;
+    });
 }
 
 } // namespace

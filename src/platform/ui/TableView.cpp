@@ -8,6 +8,8 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include <algorithm>
+
 namespace {
 const int kTitleHeaderHeight = 22;
 }
@@ -22,13 +24,13 @@ TableView::TableView(QWidget *parent)
 {
     setObjectName(QStringLiteral("TableView"));
     setBackgroundColor(Qt::white);
+    connect(this, &ScrollView::didScroll, this, [this] { updateVisibleRows(); });
 }
 
 TableView::~TableView()
 {
-    clear();
-    for (auto &pool : m_reusePool)
-        qDeleteAll(pool);
+    // Built cells, pooled cells and headers are children of the content view and go with it.
+    endDeleteConfirmation();
 }
 
 void TableView::registerCellFactory(const QString &identifier, CellFactory factory)
@@ -53,83 +55,189 @@ TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &ident
     return cell;
 }
 
+void TableView::recycle(TableViewCell *cell)
+{
+    cell->hide();
+    cell->setSelected(false);
+    if (!cell->reuseIdentifier().isEmpty()) {
+        m_reusePool[cell->reuseIdentifier()] << cell;
+    } else {
+        // Deleted later: this may run inside the cell's own tap (a delegate that reloads on selection).
+        cell->disconnect(this);
+        cell->deleteLater();
+    }
+}
+
+void TableView::dropHeader(Section &section)
+{
+    if (!section.header)
+        return;
+    section.header->hide();
+    section.header->deleteLater();
+    section.header = nullptr;
+}
+
 void TableView::clear()
 {
     endDeleteConfirmation();
-    // Deleted later: clear may run inside a cell's own tap (a delegate that reloads on selection).
-    for (Section &section : m_sections) {
-        if (section.header) {
-            section.header->hide();
-            section.header->deleteLater();
-        }
-        for (Row &row : section.rows) {
-            if (!row.cell)
-                continue;
-            row.cell->disconnect(this);
-            row.cell->hide();
-            if (!row.cell->reuseIdentifier().isEmpty()) {
-                row.cell->setParent(nullptr);
-                m_reusePool[row.cell->reuseIdentifier()] << row.cell;
-            } else {
-                row.cell->deleteLater();
-            }
-        }
-    }
+    for (TableViewCell *cell : std::as_const(m_visible))
+        recycle(cell);
+    m_visible.clear();
+    for (Section &section : m_sections)
+        dropHeader(section);
     m_sections.clear();
+}
+
+View *TableView::makeHeader(int section)
+{
+    View *header = m_delegate ? m_delegate->tableViewViewForHeaderInSection(this, section) : nullptr;
+    if (header)
+        return header;
+    const QString title = m_dataSource ? m_dataSource->tableViewTitleForHeaderInSection(this, section) : QString();
+    if (title.isEmpty())
+        return nullptr;
+    auto *label = new Label();
+    label->setText(QStringLiteral("  ") + title);
+    label->setFont(Font::boldSystemFont(17));
+    label->setTextColor(Qt::white);
+    label->setShadowColor(QColor(0, 0, 0, 110));
+    label->setShadowOffset(QPointF(0, 1));
+    label->setBackgroundColor(QColor(144, 159, 170, 235));
+    return label;
 }
 
 void TableView::reloadData()
 {
     Q_ASSERT(MainQueue::isMain());
+    m_loaded = true;
     clear();
     m_selected.reset();
-    if (!m_dataSource)
-        return;
-    const int sections = qMax(0, m_dataSource->numberOfSectionsInTableView(this));
+    computeLayout();
+    updateVisibleRows();
+}
+
+void TableView::computeLayout()
+{
+    m_sections.clear();
+    const int sections = m_dataSource ? qMax(0, m_dataSource->numberOfSectionsInTableView(this)) : 0;
+    int y = 0;
     for (int s = 0; s < sections; ++s) {
         Section section;
-        View *header = m_delegate ? m_delegate->tableViewViewForHeaderInSection(this, s) : nullptr;
-        const QString title = m_dataSource->tableViewTitleForHeaderInSection(this, s);
-        if (!header && !title.isEmpty()) {
-            auto *label = new Label();
-            label->setText(QStringLiteral("  ") + title);
-            label->setFont(Font::boldSystemFont(17));
-            label->setTextColor(Qt::white);
-            label->setShadowColor(QColor(0, 0, 0, 110));
-            label->setShadowOffset(QPointF(0, 1));
-            label->setBackgroundColor(QColor(144, 159, 170, 235));
-            header = label;
-        }
+        section.headerY = y;
         int headerHeight = m_delegate ? m_delegate->tableViewHeightForHeaderInSection(this, s) : -1;
-        if (headerHeight < 0)
-            headerHeight = header ? (header->height() > 0 && !qobject_cast<Label *>(header) ? header->height() : kTitleHeaderHeight) : 0;
-        section.header = header;
-        section.headerHeight = headerHeight;
-        if (header)
-            contentView()->addSubview(header);
-        const int rows = qMax(0, m_dataSource->tableViewNumberOfRowsInSection(this, s));
-        for (int r = 0; r < rows; ++r) {
-            const IndexPath path{s, r};
-            Row row;
-            row.height = m_delegate ? m_delegate->tableViewHeightForRowAtIndexPath(this, path) : m_rowHeight;
-            row.cell = m_dataSource->tableViewCellForRowAtIndexPath(this, path);
-            if (row.cell) {
-                contentView()->addSubview(row.cell);
-                TableViewCell *cell = row.cell;
-                connect(cell, &TableViewCell::tapped, this, [this, cell] {
-                    if (const auto path = indexPathForCell(cell))
-                        tapRowAtIndexPath(*path);
-                });
-                connect(cell, &TableViewCell::editRequested, this, [this, cell] {
-                    if (const auto path = indexPathForCell(cell))
-                        beginDeleteConfirmation(*path);
-                });
+        if (headerHeight < 0) {
+            // Without a height from the delegate the header's own decides: a title header is 22
+            // points, a view keeps its height. Only then is the view asked for (and kept).
+            if (!m_dataSource->tableViewTitleForHeaderInSection(this, s).isEmpty()) {
+                headerHeight = kTitleHeaderHeight;
+            } else {
+                section.header = m_delegate ? m_delegate->tableViewViewForHeaderInSection(this, s) : nullptr;
+                headerHeight = section.header ? (section.header->height() > 0 ? section.header->height() : kTitleHeaderHeight) : 0;
+                if (section.header)
+                    contentView()->addSubview(section.header);
             }
-            section.rows << row;
         }
+        section.headerHeight = headerHeight;
+        y += headerHeight;
+        const int rows = qMax(0, m_dataSource->tableViewNumberOfRowsInSection(this, s));
+        section.rowY.reserve(rows);
+        section.rowHeight.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            const int height = m_delegate ? m_delegate->tableViewHeightForRowAtIndexPath(this, {s, r}) : m_rowHeight;
+            section.rowY << y;
+            section.rowHeight << height;
+            y += height;
+        }
+        section.bottom = y;
         m_sections << section;
     }
-    placeRows();
+    setContentSize(QSize(width(), y));
+}
+
+void TableView::adoptCell(TableViewCell *cell)
+{
+    if (cell->parentWidget() != contentView())
+        contentView()->addSubview(cell);
+    if (cell->property("kd.table.connected").toBool())
+        return;
+    cell->setProperty("kd.table.connected", true);
+    connect(cell, &TableViewCell::tapped, this, [this, cell] {
+        if (const auto path = indexPathForCell(cell))
+            tapRowAtIndexPath(*path);
+    });
+    connect(cell, &TableViewCell::editRequested, this, [this, cell] {
+        if (const auto path = indexPathForCell(cell))
+            beginDeleteConfirmation(*path);
+    });
+}
+
+void TableView::buildRow(const IndexPath &path)
+{
+    TableViewCell *cell = m_dataSource->tableViewCellForRowAtIndexPath(this, path);
+    if (!cell)
+        return;
+    adoptCell(cell);
+    const Section &section = m_sections[path.section];
+    cell->setFrame(QRect(0, section.rowY[path.row], width(), section.rowHeight[path.row]));
+    cell->setSelected(m_selected && *m_selected == path);
+    cell->show();
+    m_visible.insert(path, cell);
+}
+
+void TableView::updateVisibleRows()
+{
+    if (m_updating || !m_loaded || !m_dataSource)
+        return;
+    m_updating = true;
+    // The screen plus one screen above and below.
+    const int top = contentOffset().y() - height();
+    const int bottom = contentOffset().y() + 2 * height();
+    const bool widthChanged = m_layoutWidth != width();
+    m_layoutWidth = width();
+
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        const Section &section = m_sections[it.key().section];
+        const int y = section.rowY[it.key().row];
+        if (y + section.rowHeight[it.key().row] <= top || y >= bottom) {
+            if (m_deleteRow && *m_deleteRow == it.key())
+                endDeleteConfirmation();
+            recycle(it.value());
+            it = m_visible.erase(it);
+        } else {
+            if (widthChanged)
+                it.value()->setFrame(QRect(0, y, width(), section.rowHeight[it.key().row]));
+            ++it;
+        }
+    }
+    for (int s = 0; s < m_sections.size(); ++s) {
+        Section &section = m_sections[s];
+        const bool headerInRange = section.headerHeight > 0 && section.headerY + section.headerHeight > top
+                                   && section.headerY < bottom;
+        if (headerInRange && !section.header) {
+            section.header = makeHeader(s);
+            if (section.header)
+                contentView()->addSubview(section.header);
+        } else if (!headerInRange && section.header) {
+            dropHeader(section);
+        }
+        if (section.header)
+            section.header->setFrame(QRect(0, section.headerY, width(), section.headerHeight));
+        if (section.bottom <= top || section.headerY >= bottom || section.rowY.isEmpty())
+            continue;
+        // The first row that ends below `top`, then every row that starts above `bottom`.
+        auto first = std::upper_bound(section.rowY.cbegin(), section.rowY.cend(), top);
+        int r = int(first - section.rowY.cbegin());
+        if (r > 0)
+            --r;
+        for (; r < section.rowY.size() && section.rowY[r] < bottom; ++r) {
+            if (section.rowY[r] + section.rowHeight[r] <= top)
+                continue;
+            const IndexPath path{s, r};
+            if (!m_visible.contains(path))
+                buildRow(path);
+        }
+    }
+    m_updating = false;
 }
 
 void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &)
@@ -142,64 +250,59 @@ void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &)
     reloadData();
 }
 
-void TableView::placeRows()
-{
-    int y = 0;
-    for (Section &section : m_sections) {
-        section.headerY = y;
-        if (section.header)
-            section.header->setFrame(QRect(0, y, width(), section.headerHeight));
-        y += section.headerHeight;
-        for (Row &row : section.rows) {
-            row.y = y;
-            if (row.cell)
-                row.cell->setFrame(QRect(0, y, width(), row.height));
-            y += row.height;
-        }
-    }
-    setContentSize(QSize(width(), y));
-}
-
 void TableView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
-    if (!m_sections.isEmpty() && (m_sections.first().rows.isEmpty() || !m_sections.first().rows.first().cell
-                                  || m_sections.first().rows.first().cell->width() != width()))
-        placeRows();
+    if (!m_loaded) {
+        if (m_dataSource && width() > 0 && height() > 0)
+            reloadData();
+        return;
+    }
+    updateVisibleRows();
 }
 
 int TableView::numberOfRowsInSection(int section) const
 {
-    return (section >= 0 && section < m_sections.size()) ? int(m_sections[section].rows.size()) : 0;
+    return (section >= 0 && section < m_sections.size()) ? int(m_sections[section].rowY.size()) : 0;
 }
 
 TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &path) const
 {
-    if (path.section < 0 || path.section >= m_sections.size())
-        return nullptr;
-    const auto &rows = m_sections[path.section].rows;
-    return (path.row >= 0 && path.row < rows.size()) ? rows[path.row].cell : nullptr;
+    return m_visible.value(path, nullptr);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell *cell) const
 {
-    for (int s = 0; s < m_sections.size(); ++s) {
-        for (int r = 0; r < m_sections[s].rows.size(); ++r) {
-            if (m_sections[s].rows[r].cell == cell)
-                return IndexPath{s, r};
-        }
+    for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it) {
+        if (it.value() == cell)
+            return it.key();
     }
     return std::nullopt;
+}
+
+QList<IndexPath> TableView::indexPathsForVisibleRows() const
+{
+    QList<IndexPath> paths = m_visible.keys();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+int TableView::cellCount() const
+{
+    int count = int(m_visible.size());
+    for (const auto &pool : m_reusePool)
+        count += int(pool.size());
+    return count;
 }
 
 QRect TableView::rectForRowAtIndexPath(const IndexPath &path) const
 {
     if (path.section < 0 || path.section >= m_sections.size())
         return QRect();
-    const auto &rows = m_sections[path.section].rows;
-    if (path.row < 0 || path.row >= rows.size())
+    const Section &section = m_sections[path.section];
+    if (path.row < 0 || path.row >= section.rowY.size())
         return QRect();
-    return QRect(0, rows[path.row].y, width(), rows[path.row].height);
+    return QRect(0, section.rowY[path.row], width(), section.rowHeight[path.row]);
 }
 
 View *TableView::headerViewForSection(int section) const
@@ -213,11 +316,11 @@ void TableView::selectRowAtIndexPath(const IndexPath &path, bool animated, bool 
         if (TableViewCell *previous = cellForRowAtIndexPath(*m_selected))
             previous->setSelected(false, animated);
     }
-    TableViewCell *cell = cellForRowAtIndexPath(path);
-    if (!cell)
+    if (!rectForRowAtIndexPath(path).isValid())
         return;
     m_selected = path;
-    cell->setSelected(true, animated);
+    if (TableViewCell *cell = cellForRowAtIndexPath(path))
+        cell->setSelected(true, animated);
     if (scrollToRow)
         scrollToRowAtIndexPath(path, animated);
 }

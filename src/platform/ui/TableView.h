@@ -1,14 +1,21 @@
 #pragma once
 // A table: a scrolling column of rows in sections, asked from its data source and delegate (neither
 // owned). Cells come from the data source, usually dequeued by identifier from prototypes the owner
-// registered (`registerCellFactory`); `reloadData` asks for everything again and keeps the cells it
-// drops for reuse. Section headers are the delegate's views or a plain title header.
+// registered (`registerCellFactory`). Section headers are the delegate's views or a plain title
+// header.
+//
+// Only what is on screen exists: at a reload the table asks for the section and row counts and the
+// heights of every row, but for cells and headers only in the visible part plus a margin of one
+// screen above and below. A cell that scrolls out of that range goes to the reuse pool of its
+// identifier (a cell without one is deleted), and `dequeueReusableCellWithIdentifier` hands it out
+// again after `prepareForReuse`; so a table of thousands of rows holds about two screens of cells.
+// `cellForRowAtIndexPath` answers null for a row that is not built. The data is loaded by the first
+// layout when the owner has not called `reloadData` before, as on the phone.
 //
 // A tap on a row asks the delegate's will-select, selects the row it answers (highlighting the
 // cell) and tells did-select. A row the data source may edit offers a "Delete" button after a
 // right-click or a leftward drag (the phone's swipe); pressing it commits the deletion through the
-// data source. All rows are built at reload (tables here hold tens to hundreds of rows).
-// Main thread only; the table owns its cells and headers.
+// data source. Main thread only; the table owns its cells and headers.
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 
@@ -54,11 +61,16 @@ public:
 
     int numberOfSections() const { return int(m_sections.size()); }
     int numberOfRowsInSection(int section) const;
-    // The cell shown for the row, or null.
+    // The cell shown for the row, or null when the row is not built (off screen).
     TableViewCell *cellForRowAtIndexPath(const IndexPath &indexPath) const;
     std::optional<IndexPath> indexPathForCell(const TableViewCell *cell) const;
     QRect rectForRowAtIndexPath(const IndexPath &indexPath) const;
+    // The header shown for the section, or null (none, or off screen).
     View *headerViewForSection(int section) const;
+    // The rows built now (on screen and in the margin), in order.
+    QList<IndexPath> indexPathsForVisibleRows() const;
+    // Every cell the table holds: built rows and the reuse pools (for tests and measurements).
+    int cellCount() const;
 
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
     void selectRowAtIndexPath(const IndexPath &indexPath, bool animated, bool scrollToRow = false);
@@ -75,20 +87,23 @@ protected:
     void layoutSubviews() override;
 
 private:
-    struct Row {
-        TableViewCell *cell = nullptr;
-        int y = 0;
-        int height = 0;
-    };
     struct Section {
-        View *header = nullptr;
+        View *header = nullptr; // built while in range
         int headerY = 0;
         int headerHeight = 0;
-        QList<Row> rows;
+        QList<int> rowY;      // top of each row
+        QList<int> rowHeight;
+        int bottom = 0;       // end of the section's last row
     };
 
     void clear();
-    void placeRows();
+    void computeLayout();
+    void updateVisibleRows();
+    void buildRow(const IndexPath &path);
+    void recycle(TableViewCell *cell);
+    View *makeHeader(int section);
+    void dropHeader(Section &section);
+    void adoptCell(TableViewCell *cell);
     void endDeleteConfirmation();
 
     TableViewDataSource *m_dataSource = nullptr;
@@ -97,6 +112,10 @@ private:
     QHash<QString, CellFactory> m_factories;
     QHash<QString, QList<TableViewCell *>> m_reusePool;
     QList<Section> m_sections;
+    QHash<IndexPath, TableViewCell *> m_visible;
+    bool m_loaded = false;
+    bool m_updating = false;
+    int m_layoutWidth = -1;
     std::optional<IndexPath> m_selected;
     Button *m_deleteButton = nullptr;
     std::optional<IndexPath> m_deleteRow;

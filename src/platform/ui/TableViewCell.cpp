@@ -127,19 +127,21 @@ void TableViewCell::layoutSubviews()
     if (m_selectedBackgroundView)
         m_selectedBackgroundView->setFrame(bounds);
     const int accessory = m_accessoryType == AccessoryNone ? 0 : kAccessoryWidth;
-    m_contentView->setFrame(QRect(0, 0, qMax(0, bounds.width() - accessory), bounds.height()));
+    const QRect area = contentRectForBounds(bounds);
+    m_contentView->setFrame(QRect(area.left(), area.top(), qMax(0, area.width() - accessory), area.height()));
+    const int h = area.height();
     int x = 10;
     if (m_imageView && !m_imageView->image().isNull()) {
-        const int side = qMin(bounds.height(), int(m_imageView->image().size().width()) + 10);
-        m_imageView->setFrame(QRect(x - 5, 0, side, bounds.height()));
+        const int side = qMin(h, int(m_imageView->image().size().width()) + 10);
+        m_imageView->setFrame(QRect(x - 5, 0, side, h));
         x += side;
     }
     const int w = qMax(0, m_contentView->width() - x - 10);
     const bool detail = m_detailTextLabel && !m_detailTextLabel->text().isEmpty();
     if (m_textLabel)
-        m_textLabel->setFrame(detail ? QRect(x, 4, w, bounds.height() / 2) : QRect(x, 0, w, bounds.height()));
+        m_textLabel->setFrame(detail ? QRect(x, 4, w, h / 2) : QRect(x, 0, w, h));
     if (m_detailTextLabel)
-        m_detailTextLabel->setFrame(QRect(x, bounds.height() / 2, w, bounds.height() / 2 - 4));
+        m_detailTextLabel->setFrame(QRect(x, h / 2, w, h / 2 - 4));
 }
 
 void TableViewCell::paintEvent(QPaintEvent *)
@@ -159,13 +161,14 @@ void TableViewCell::paintEvent(QPaintEvent *)
         }
         painter.fillRect(rect(), gradient);
     }
+    const QRect area = contentRectForBounds(rect());
     if (m_accessoryType == AccessoryDisclosureIndicator) {
-        const qreal cx = width() - 18, cy = height() / 2.0;
+        const qreal cx = area.right() + 1 - 18, cy = area.top() + area.height() / 2.0;
         painter.setPen(QPen(m_selected ? QColor(Qt::white) : QColor(128, 128, 128), 3, Qt::SolidLine, Qt::SquareCap,
                             Qt::MiterJoin));
         painter.drawPolyline(QPolygonF({QPointF(cx - 4, cy - 5), QPointF(cx + 1, cy), QPointF(cx - 4, cy + 5)}));
     } else if (m_accessoryType == AccessoryCheckmark) {
-        const qreal cx = width() - 20, cy = height() / 2.0;
+        const qreal cx = area.right() + 1 - 20, cy = area.top() + area.height() / 2.0;
         painter.setPen(QPen(m_selected ? QColor(Qt::white) : QColor(50, 79, 133), 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawPolyline(QPolygonF({QPointF(cx - 6, cy), QPointF(cx - 2, cy + 5), QPointF(cx + 7, cy - 7)}));
     }

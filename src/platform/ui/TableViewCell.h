@@ -52,6 +52,9 @@ Q_SIGNALS:
     void editRequested();
 
 protected:
+    // The part of the cell that holds the content view and the accessory; the base answers the
+    // whole bounds. A cell drawn as a card answers the card's inside.
+    virtual QRect contentRectForBounds(const QRect &bounds) const { return bounds; }
     void layoutSubviews() override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
