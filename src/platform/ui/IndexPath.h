@@ -1,5 +1,5 @@
 #pragma once
-// A row's place in a table: section and row. A value type.
+// A row's place in a table (or an item's in a collection): section and row. A value type.
 #include <QHashFunctions>
 #include <QMetaType>
 
@@ -8,6 +8,9 @@ struct IndexPath {
     int row = 0;
 
     static IndexPath forRow(int row, int section) { return IndexPath{section, row}; }
+    // Collections count items where tables count rows: the same place.
+    static IndexPath forItem(int item, int section) { return IndexPath{section, item}; }
+    int item() const { return row; }
 
     bool operator==(const IndexPath &other) const { return section == other.section && row == other.row; }
     bool operator!=(const IndexPath &other) const { return !(*this == other); }
