@@ -132,4 +132,25 @@ void fromRgb32(VideoFrame &frame, const std::uint32_t *pixels, int srcWidth, int
     }
 }
 
+void toRgb32(const VideoFrame &frame, std::uint32_t *pixels, std::size_t dstWordsPerRow)
+{
+    if (frame.width <= 0 || frame.height <= 0 || frame.luma.size() < frame.lumaBytesPerRow * std::size_t(frame.height)
+        || frame.chroma.size() < frame.chromaBytesPerRow * std::size_t((frame.height + 1) / 2))
+        return;
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t *luma = frame.luma.data() + static_cast<std::size_t>(y) * frame.lumaBytesPerRow;
+        const std::uint8_t *chroma = frame.chroma.data() + static_cast<std::size_t>(y / 2) * frame.chromaBytesPerRow;
+        std::uint32_t *row = pixels + static_cast<std::size_t>(y) * dstWordsPerRow;
+        for (int x = 0; x < frame.width; ++x) {
+            const double l = luma[x];
+            const double cb = chroma[(x / 2) * 2] - 128.0;
+            const double cr = chroma[(x / 2) * 2 + 1] - 128.0;
+            const std::uint32_t r = clampByte(std::round(l + 1.402 * cr));
+            const std::uint32_t g = clampByte(std::round(l - 0.344136 * cb - 0.714136 * cr));
+            const std::uint32_t b = clampByte(std::round(l + 1.772 * cb));
+            row[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
 } // namespace Nv12

@@ -58,4 +58,8 @@ void fillUniform(VideoFrame &frame, const YCbCr &mean);
 // nearest-neighbour sampling from srcWidth x srcHeight to the frame's size.
 void fromRgb32(VideoFrame &frame, const std::uint32_t *pixels, int srcWidth, int srcHeight, std::size_t srcWordsPerRow);
 
+// Converts the frame back to packed 32-bit RGB words (0xFFRRGGBB), one per pixel, row by row into
+// `pixels` (width x height words, `dstWordsPerRow` per row). Full-range BT.601, like fromRgb.
+void toRgb32(const VideoFrame &frame, std::uint32_t *pixels, std::size_t dstWordsPerRow);
+
 } // namespace Nv12
