@@ -8,6 +8,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 
+#include <QFontMetricsF>
+
 #include <cmath>
 
 const QString ZTKActivityIndicator::kCompletedMark = QStringLiteral("\u2713");
@@ -20,6 +22,9 @@ const double kPersistDuration = 0.1;
 const double kHideDuration = 0.4;
 const double kHideDelay = 0.8;
 const double kRotationDuration = 0.3;
+// The phone's dark grey: it shows against the half-black square (a lighter grey vanishes there).
+const QColor kShadowColor(0x55, 0x55, 0x55);
+const int kCenterLabelHeight = 50;
 
 QPointer<ZTKActivityIndicator> &sharedIndicator()
 {
@@ -33,7 +38,7 @@ Label *makeLabel(QWidget *parent, const QRect &frame, int fontSize)
     label->setFont(Font::boldSystemFont(fontSize));
     label->setTextColor(Qt::white);
     label->setTextAlignment(Qt::AlignHCenter);
-    label->setShadowColor(Qt::darkGray);
+    label->setShadowColor(kShadowColor);
     label->setShadowOffset(QPointF(1, 1));
     label->setAdjustsFontSizeToFitWidth(true);
     label->setBackgroundColor(Qt::transparent);
@@ -92,8 +97,14 @@ void ZTKActivityIndicator::setCenterMessage(const QString &text)
         return;
     }
     if (!m_centerMessageLabel)
-        m_centerMessageLabel = makeLabel(this, QRect(12, int(std::round(height() / 2.0 - 25)), width() - 24, 50), 80);
+        m_centerMessageLabel = makeLabel(this, QRect(12, int(std::round(height() / 2.0 - 25)), width() - 24, kCenterLabelHeight), 80);
     m_centerMessageLabel->setText(text);
+    // The marks of an 80-point font are taller than the 50-point label; the phone draws them past
+    // the label's edges, a widget would cut them off: the label grows to the font's height around
+    // the same centre.
+    const int fontHeight = int(std::ceil(QFontMetricsF(m_centerMessageLabel->effectiveFont()).height()));
+    const int labelHeight = qMax(kCenterLabelHeight, fontHeight);
+    m_centerMessageLabel->setFrame(QRect(12, int(std::round(height() / 2.0 - labelHeight / 2.0)), width() - 24, labelHeight));
 }
 
 void ZTKActivityIndicator::setSubMessage(const QString &text)
@@ -177,8 +188,11 @@ void ZTKActivityIndicator::show()
         if (Window *window = Window::firstWindow())
             window->addOverlay(this);
     }
-    View::show();
-    raise();
+    // Without a window there is nothing to show it in: it must not become a window of its own.
+    if (parentWidget()) {
+        View::show();
+        raise();
+    }
     cancelDelayedHide();
     Animator::animate(kShowDuration, [this] { setAlpha(1); });
 }

@@ -12,8 +12,10 @@
 // the HUD afterwards holds null, never a dangling pointer, and the next call makes a new HUD.
 //
 // Every call must be made on the main queue (a call from another thread stops the program). The HUD
-// lives in the window while shown (a window overlay), parentless otherwise; it owns its labels and
-// spinner. It stays centred when the window's size changes (flexible margins). The desktop device
+// lives in the window while shown (a window overlay), parentless otherwise; without a window it
+// goes through its states unseen (it never becomes a window of its own). It owns its labels and
+// spinner. The centre label is as tall as its 80-point mark (taller than 50 points) around the
+// same centre, so the mark is never cut off. It stays centred when the window's size changes (flexible margins). The desktop device
 // is always upright: the rotation of the phone's rule is kept as `rotation()` (0 in portrait) and no
 // view is turned.
 #include "platform/NotificationCenter.h"

@@ -4,6 +4,9 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include <thread>
 
 namespace {
@@ -77,7 +80,14 @@ TEST_F(HudTest, CompletedAndErrorReplaceTheSpinnerAndHideAfterDelayAndFade)
         EXPECT_EQ(hud->spinner(), nullptr);
         ASSERT_TRUE(hud->centerMessageLabel());
         EXPECT_EQ(hud->centerMessageLabel()->text(), c.mark);
-        EXPECT_EQ(hud->centerMessageLabel()->geometry(), QRect(12, 55, 136, 50));
+        // The mark's whole height fits its label, centred where the phone centres it.
+        Label *mark = hud->centerMessageLabel();
+        EXPECT_NEAR(mark->geometry().center().y(), 79.5, 1);
+        EXPECT_EQ(mark->geometry().left(), 12);
+        EXPECT_EQ(mark->width(), 136);
+        EXPECT_GE(mark->height(), QFontMetrics(mark->effectiveFont()).height());
+        for (Label *label : {mark, hud->subMessageLabel()})
+            EXPECT_EQ(label->shadowColor(), QColor(0x55, 0x55, 0x55)) << "dark grey shows on the half-black square";
         EXPECT_EQ(hud->subMessageLabel()->text(), QStringLiteral("Done"));
         EXPECT_TRUE(hud->isHidePending());
         step(100);
@@ -159,6 +169,49 @@ TEST_F(HudTest, RotationFollowsThePhoneRule)
     for (const auto &c : cases)
         EXPECT_EQ(ZTKActivityIndicator::rotationForOrientation(c.orientation, 45), c.degrees);
     EXPECT_EQ(ZTKActivityIndicator::currentIndicator()->rotation(), 0) << "upright device: no turn";
+}
+
+TEST(HudWithoutWindowTest, NeverBecomesAWindowOfItsOwn)
+{
+    ASSERT_EQ(Window::firstWindow(), nullptr);
+    QPointer<ZTKActivityIndicator> hud = ZTKActivityIndicator::currentIndicator();
+    hud->displayActivity(QStringLiteral("Loading"));
+    EXPECT_FALSE(hud->isVisible());
+    EXPECT_EQ(hud->parentWidget(), nullptr);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top == hud.data());
+    delete hud.data();
+}
+
+TEST(HudPictures, MarksAndTextAtBothSizes)
+{
+    const struct {
+        const char *name;
+        void (ZTKActivityIndicator::*display)(const QString &);
+        QString text;
+    } states[] = {{"hud-activity", &ZTKActivityIndicator::displayActivity, QStringLiteral("Logging in")},
+                  {"hud-completed", &ZTKActivityIndicator::displayCompleted, QStringLiteral("Saved")},
+                  {"hud-error", &ZTKActivityIndicator::displayError, QStringLiteral("No connection")}};
+    const double scale = Animator::shared().durationScale();
+    Animator::shared().setDurationScale(0);
+    for (const auto &state : states) {
+        screenshotsAtBothSizes(QString::fromLatin1(state.name), [&](const QSize &) {
+            Window window;
+            auto *screen = new ViewController();
+            window.setRootViewController(screen);
+            screen->view()->setBackgroundColor(QColor(236, 238, 242));
+            window.makeKeyAndVisible();
+            QPointer<ZTKActivityIndicator> hud = ZTKActivityIndicator::currentIndicator();
+            (hud.data()->*state.display)(state.text);
+            hud->persist();
+            drainMainQueue();
+            Animator::shared().update();
+            const QImage image = window.snapshot();
+            delete hud.data();
+            return image;
+        });
+    }
+    Animator::shared().setDurationScale(scale);
 }
 
 using HudDeathTest = HudTest;
