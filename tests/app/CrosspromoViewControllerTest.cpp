@@ -1,6 +1,8 @@
 #include "app/views/crosspromo/CrosspromoViewController.h"
 
 #include "ViewTestSupport.h"
+#include "support/Screenshots.h"
+#include "platform/ui/Window.h"
 #include "app/views/crosspromo/CrosspromoViewControllerDelegate.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ui/Button.h"
@@ -105,7 +107,6 @@ TEST_F(CrosspromoViewControllerTest, TextsImagesAndTheCloseButton)
         EXPECT_EQ(background.capInsets(), QMarginsF(5, 5, 5, 5));
     }
     EXPECT_FALSE(screen->closeButton()->isHidden());
-    screenshot(*screen->view(), QStringLiteral("crosspromo"));
     EXPECT_TRUE(makeScreen(false, true)->closeButton()->isHidden());
 
     Presenter presenter;
@@ -132,6 +133,34 @@ TEST_F(CrosspromoViewControllerTest, OpenedEventBySource)
         screen->beginAppearanceTransition(true, false);
         screen->endAppearanceTransition();
         EXPECT_EQ(RecordedEvents::shared().events(), QStringList{c.event});
+    }
+}
+
+TEST_F(CrosspromoViewControllerTest, EveryRowFitsOnBothScreens)
+{
+    for (const bool fromTabBar : {false, true}) {
+        screenPicturesAtBothSizes(
+            fromTabBar ? QStringLiteral("crosspromo-tab") : QStringLiteral("crosspromo"),
+            [fromTabBar] {
+                auto *screen = new CrosspromoViewController();
+                screen->setAfterSession(!fromTabBar);
+                screen->setFromTabBar(fromTabBar);
+                return screen;
+            },
+            [](ViewController *controller, Window &window) {
+                auto *screen = static_cast<CrosspromoViewController *>(controller);
+                const QRect area = screen->view()->rect();
+                EXPECT_EQ(screen->view()->height(), window.contentView()->height());
+                EXPECT_LE(screen->contentHeight(), area.height()) << "screen " << window.height();
+                for (View *child : screen->view()->findChildren<View *>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (!child->isHidden()) {
+                        EXPECT_TRUE(area.contains(child->geometry()))
+                            << child->metaObject()->className() << " on the " << window.height() << "-point screen";
+                    }
+                }
+                for (Button *button : screen->topButtons() + screen->bottomButtons())
+                    EXPECT_FALSE(button->geometry().intersects(screen->closeButton()->geometry()));
+            });
     }
 }
 

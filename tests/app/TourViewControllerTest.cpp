@@ -1,6 +1,8 @@
 #include "app/views/tour/TourViewController.h"
 
 #include "ViewTestSupport.h"
+#include "platform/ui/Window.h"
+#include "support/Screenshots.h"
 #include "app/views/PageControl.h"
 #include "app/views/tour/CarouselView.h"
 #include "app/views/tour/TourCarouselView.h"
@@ -108,7 +110,6 @@ TEST_F(TourViewControllerTest, SwipesTurnThePagesWithinTheirBounds)
         EXPECT_EQ(tour->titleLabel()->text(), tour->dataSource()[step.page].title());
         EXPECT_EQ(tour->descriptionLabel()->text(), tour->dataSource()[step.page].descriptionText());
     }
-    screenshot(*tour->view(), QStringLiteral("tour_page_2"));
     tour->handleCarouselSwipe(SwipeGestureRecognizer::Direction::Left);
     clock.run(200, 20);
     screenshot(*tour->view(), QStringLiteral("tour_turning"));
@@ -167,10 +168,50 @@ TEST_F(TourViewControllerTest, FirstPageOnlyAfterAFailedMeasurement)
     EXPECT_TRUE(tour->pageControl()->isHidden());
     EXPECT_EQ(tour->titleLabel()->text(), "No Measurement Result: \n Check Position of your Finger");
     EXPECT_EQ(tour->descriptionLabel()->text(), kMeasureWithoutFlash);
-    screenshot(*tour->view(), QStringLiteral("tour_failed_measurement"));
     tour->handleCarouselSwipe(SwipeGestureRecognizer::Direction::Left);
     clock.run(400, 20);
     EXPECT_EQ(tour->dataCarousel()->currentItemIndex(), 0);
+}
+
+TEST_F(TourViewControllerTest, EveryPageFitsOnBothScreensAndTheTitleClearsTheCross)
+{
+    for (const bool firstPageOnly : {true, false}) {
+        for (int page = 0; page < (firstPageOnly ? 1 : 3); ++page) {
+            const QString name = firstPageOnly ? QStringLiteral("tour_failed_measurement")
+                                               : QStringLiteral("tour_page_%1").arg(page + 1);
+            screenPicturesAtBothSizes(
+                name,
+                [firstPageOnly] {
+                    auto *tour = new TourViewController();
+                    tour->setShouldShowFirstPageOnly(firstPageOnly);
+                    return tour;
+                },
+                [&](ViewController *screen, Window &window) {
+                    auto *tour = static_cast<TourViewController *>(screen);
+                    for (int turn = 0; turn < page; ++turn) {
+                        tour->handleCarouselSwipe(SwipeGestureRecognizer::Direction::Left);
+                        clock.run(400, 20);
+                    }
+                    const QString where = QStringLiteral("%1 on the %2-point screen").arg(name).arg(window.height());
+                    Label *title = tour->titleLabel();
+                    EXPECT_FALSE(title->geometry().intersects(tour->closeButton()->geometry())) << where.toStdString();
+                    EXPECT_LE(title->sizeThatFits(QSize(title->width(), 1000)).height(), title->height()) << where.toStdString();
+                    EXPECT_LE(tour->descriptionLabel()->geometry().bottom(), tour->view()->height()) << where.toStdString();
+                    EXPECT_LE(title->geometry().bottom(), tour->dataCarousel()->geometry().top()) << where.toStdString();
+                });
+        }
+    }
+}
+
+TEST(TourPictures, MeasurePictureLiesWholeInsideItsFrame)
+{
+    // Nothing of the drawing touches the top edge (the finger and the glow used to run past it).
+    for (const QString &file : {QStringLiteral("tour_measure.png"), QStringLiteral("tour_measure@2x.png")}) {
+        const QImage image(QStringLiteral(KD_SOURCE_BUNDLE_DIR "/images/") + file);
+        ASSERT_FALSE(image.isNull()) << file.toStdString();
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_LT(qAlpha(image.pixel(x, 0)), 8) << file.toStdString() << " at x " << x;
+    }
 }
 
 TEST_F(TourViewControllerTest, ShortScreenMovesHeadlineAndCarouselUp)

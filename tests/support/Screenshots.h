@@ -4,6 +4,10 @@
 // a folder. The device profile carries the size while the drawing runs, so windows and screens made
 // inside it take that size; the profile is restored afterwards.
 #include "platform/DeviceProfile.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QImage>
@@ -38,4 +42,24 @@ inline void screenshotsAtBothSizes(const QString &name, const std::function<QIma
         saveScreenshot(image, name + QStringLiteral("-%1").arg(size.height()));
     }
     DeviceProfile::setCurrent(saved);
+}
+
+// A screen made by `make` shown alone in a new window at each phone size, settled and photographed;
+// `check` may look at it (its layout on that screen) before the picture is taken.
+inline void screenPicturesAtBothSizes(const QString &name, const std::function<ViewController *()> &make,
+                                      const std::function<void(ViewController *, Window &)> &check = {})
+{
+    screenshotsAtBothSizes(name, [&](const QSize &) {
+        Window window;
+        ViewController *screen = make();
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        for (int i = 0; i < 3; ++i) {
+            drainMainQueue();
+            Animator::shared().update();
+        }
+        if (check)
+            check(screen, window);
+        return window.snapshot();
+    });
 }

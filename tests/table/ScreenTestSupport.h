@@ -88,22 +88,3 @@ private:
     double m_previousScale = 1;
 };
 
-// A screen made by `make` shown alone in a new window at each phone size, settled and photographed
-// (see Screenshots.h); `check` may look at it before the picture is taken.
-inline void screenPicturesAtBothSizes(const QString &name, const std::function<ViewController *()> &make,
-                                      const std::function<void(ViewController *, Window &)> &check = {})
-{
-    screenshotsAtBothSizes(name, [&](const QSize &) {
-        Window window;
-        ViewController *screen = make();
-        window.setRootViewController(screen);
-        window.makeKeyAndVisible();
-        for (int i = 0; i < 3; ++i) {
-            drainMainQueue();
-            Animator::shared().update();
-        }
-        if (check)
-            check(screen, window);
-        return window.snapshot();
-    });
-}

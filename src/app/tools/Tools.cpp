@@ -17,7 +17,6 @@ const QString kDownloadLitePath = QStringLiteral("/apps/pulsory/lite");
 const QString kDownloadProPath = QStringLiteral("/apps/pulsory/pro");
 const QString kPro = QStringLiteral("pro");
 const QString kLite = QStringLiteral("lite");
-constexpr int kTallScreenHeight = 568;
 
 QString withoutTrailingSlash(QString address)
 {

@@ -43,7 +43,9 @@ public:
     static bool deviceHasFlash();
     // The main screen's height in points.
     static float screenHeight();
-    // The screen is the tall phone screen (568 points high).
+    // The tall phone screen's height in points (the short one is 480): the one definition.
+    static constexpr int kTallScreenHeight = 568;
+    // The screen is the tall phone screen.
     static bool isIphone5();
     // Whole years, as KDHelper::age.
     static int ageFromBirthday(const QDate &birthday);

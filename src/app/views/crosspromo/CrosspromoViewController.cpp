@@ -33,8 +33,6 @@ const QString kAfterSessionSource = QStringLiteral("AfterSession");
 const QString kTabbarSource = QStringLiteral("Tabbar");
 const QString kSettingsSource = QStringLiteral("Settings");
 constexpr double kDownloadImageInset = 5;
-constexpr int kTallScreenHeight = 568;
-constexpr int kContentHeight = 440;   // logo to the last row, on a 480-point screen too
 constexpr int kLogoSize = 56;
 constexpr int kIconSize = 44;
 constexpr int kButtonWidth = 96;
@@ -262,9 +260,16 @@ void CrosspromoViewController::layoutViews()
 {
     if (!m_logoView)
         return;
-    const int w = view()->width();
+    // The content (logo to the last row of buttons) is centred in the screen, at most a tall screen
+    // high; its height is what the placement needs, measured by placing it once at the top.
+    m_contentHeight = placeViews(0);
     const int h = view()->height();
-    const int top = std::max(0, (std::min(h, kTallScreenHeight) - kContentHeight) / 2);
+    placeViews(std::max(0, (std::min(h, Tools::kTallScreenHeight) - m_contentHeight) / 2));
+}
+
+int CrosspromoViewController::placeViews(int top)
+{
+    const int w = view()->width();
     m_closeButton->setFrame(QRect(w - 50, 20, 44, 44));
 
     const int logoBottom = top + kLogoSize + m_logoBottom;
@@ -284,6 +289,7 @@ void CrosspromoViewController::layoutViews()
     m_bottomTitleLabel->setFrame(QRect(kMargin, y, w - 2 * kMargin, kTitleHeight));
     y += kTitleHeight + 10;
     const int column = (w - 2 * kMargin) / 2;
+    int bottom = y;
     for (int i = 0; i < m_bottomRows.size(); ++i) {
         const Row &row = m_bottomRows[i];
         const int x = kMargin + (i % 2) * column;
@@ -291,7 +297,9 @@ void CrosspromoViewController::layoutViews()
         row.icon->setFrame(QRect(x + (column - kIconSize) / 2, cellTop, kIconSize, kIconSize));
         row.name->setFrame(QRect(x, cellTop + kIconSize + 2, column, 16));
         row.button->setFrame(QRect(x + (column - kButtonWidth) / 2, cellTop + kIconSize + 20, kButtonWidth, kButtonHeight));
+        bottom = std::max(bottom, row.button->frame().bottom() + 1);
     }
+    return bottom - top;
 }
 
 void CrosspromoViewController::viewDidAppear(bool animated)

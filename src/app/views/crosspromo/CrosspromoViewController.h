@@ -64,6 +64,8 @@ public:
     Button *closeButton() const { return m_closeButton; }
     int topTitleTopConstraint() const { return m_topTitleTop; }
     int logoBottomConstraint() const { return m_logoBottom; }
+    // Logo to the last row of buttons, as laid out.
+    int contentHeight() const { return m_contentHeight; }
 
 protected:
     void viewDidLoad() override;
@@ -81,6 +83,8 @@ private:
     void applyStyle();
     void localizeUI();
     void layoutViews();
+    // Places everything below `top`; answers the content's height.
+    int placeViews(int top);
     void openApp(const App &app);
     Row makeRow(int tag, bool top);
 
@@ -91,6 +95,7 @@ private:
     bool m_delegateIsObject = false;
     int m_topTitleTop = 12;
     int m_logoBottom = 10;
+    int m_contentHeight = 0;
 
     QPointer<ImageView> m_logoView;
     QPointer<Label> m_topTitleLabel;

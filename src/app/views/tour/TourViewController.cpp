@@ -15,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "stylesheet/KDStyleSheet.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QPixmap>
 
@@ -31,6 +32,7 @@ const QString TourViewController::kRestingImageName = QStringLiteral("tour_resti
 namespace {
 constexpr int kCloseButtonSize = 44;
 constexpr int kTitleHeight = 72;  // three lines of the title font
+constexpr int kSmallestTitleFont = 13;
 constexpr int kPageControlHeight = 18;
 constexpr int kDescriptionHeight = 150;
 constexpr int kHorizontalMargin = 24;
@@ -136,6 +138,9 @@ void TourViewController::applyStyle()
     };
     for (const auto &[outlet, outletName] : outlets)
         sheet->styleElementWithStyles(outlet, name + QLatin1Char('.') + QLatin1String(outletName));
+    m_titleFont = m_titleLabel->font();
+    if (m_titleFont.pixelSize() <= 0)
+        m_titleFont.setPixelSize(QFontInfo(m_titleFont).pixelSize());
 }
 
 void TourViewController::fillDataSource()
@@ -188,13 +193,29 @@ void TourViewController::viewDidLayoutSubviews()
     layoutViews();
 }
 
+void TourViewController::fitTitle()
+{
+    QFont font = m_titleFont;
+    const QSize room(m_titleLabel->width(), QWIDGETSIZE_MAX);
+    m_titleLabel->setFont(font);
+    while (font.pixelSize() > kSmallestTitleFont && m_titleLabel->sizeThatFits(room).height() > kTitleHeight) {
+        font.setPixelSize(font.pixelSize() - 1);
+        m_titleLabel->setFont(font);
+    }
+}
+
 void TourViewController::layoutViews()
 {
     if (!m_dataCarousel)
         return;
     const int w = view()->width();
     m_closeButton->setFrame(QRect(w - kCloseButtonSize - 6, 20, kCloseButtonSize, kCloseButtonSize));
-    m_titleLabel->setFrame(QRect(kHorizontalMargin, m_headlineTop, w - 2 * kHorizontalMargin, kTitleHeight));
+    // The title keeps clear of the close cross on both sides (so it stays centred), and a title that
+    // would need more than its three lines there gets a smaller font.
+    const int side = m_closeButton->isHidden() ? kHorizontalMargin
+                                               : std::max(kHorizontalMargin, w - m_closeButton->frame().left() + 4);
+    m_titleLabel->setFrame(QRect(side, m_headlineTop, w - 2 * side, kTitleHeight));
+    fitTitle();
     m_dataCarousel->setFrame(QRect(0, m_carouselTop, w, TourCarouselView::kHeight));
     const int below = m_carouselTop + TourCarouselView::kHeight + 8;
     m_pageControl->setFrame(QRect(0, below, w, kPageControlHeight));

@@ -18,6 +18,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QList>
+#include <QFont>
 #include <QPointer>
 
 class TourViewControllerDelegate;
@@ -31,7 +32,6 @@ public:
     static const QString kMeasureImageName;        // "tour_measure"
     static const QString kHistoryImageName;        // "tour_history"
     static const QString kRestingImageName;        // "tour_restinghr"
-    static constexpr int kTallScreenHeight = 568;
 
     explicit TourViewController(QObject *parent = nullptr);
     ~TourViewController() override;
@@ -79,6 +79,7 @@ private:
     void fillDataSource();
     void showCurrentPage();
     void layoutViews();
+    void fitTitle();
 
     QList<TourViewData> m_dataSource;
     bool m_shouldShowFirstPageOnly = false;
@@ -87,6 +88,7 @@ private:
     bool m_delegateIsObject = false;
     int m_headlineTop = 48;
     int m_carouselTop = 150;
+    QFont m_titleFont; // as styled; the title may be drawn smaller to fit
 
     QPointer<CarouselView> m_dataCarousel;
     QPointer<Label> m_titleLabel;
