@@ -281,6 +281,13 @@ TEST_F(AccountRequests, LoadedUserIsReadAndMergedIntoTheEngineUser)
         {"nulls and no unit", R"({"firstName": null, "lastName": "Lee", "height": null, "weight": null, "gender": null,
                                   "birthday": null, "avatarUrl": null})",
          0.0f, 0.0f, false, QDateTime(), QString(), true},
+        // Values out of range or of the wrong type are absent, never a plausible figure or date.
+        {"out of range", R"({"lastName": "Lee", "height": 1e308, "weight": 1e39, "birthday": 1e300})",
+         0.0f, 0.0f, false, QDateTime(), QString(), true},
+        {"implausible", R"({"lastName": "Lee", "height": -1.8, "weight": "1200", "birthday": "18446744073709551616"})",
+         0.0f, 0.0f, false, QDateTime(), QString(), true},
+        {"wrong types", R"({"lastName": "Lee", "height": true, "weight": {"kg": 75}, "birthday": {"ms": 5}, "gender": ["M"]})",
+         0.0f, 0.0f, false, QDateTime(), QString(), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

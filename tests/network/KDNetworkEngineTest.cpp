@@ -405,6 +405,81 @@ TEST_F(EngineFixture, HugeUnreadableAndMissingRepliesEndInErrorResponses)
     }
 }
 
+TEST_F(EngineFixture, ASlowButMovingTransferFinishesWithinItsCeiling)
+{
+    // An idle time-out of one second; the replies arrive in pieces, one every 100 ms.
+    engine->setRequestTimeoutMilliseconds(1000);
+    const struct {
+        const char *name;
+        int ceilingBaseMs;
+        TestServerReply reply;
+        bool succeeds;
+    } cases[] = {
+        {"a byte at a time for 2.5 s", KDNetworkEngine::kDefaultRequestCeilingMilliseconds, TestServerReply::dripping(25, 100), true},
+        // The ceiling grows with the announced length: 32 KB allow two more seconds.
+        {"32 KB in eight pieces against a 200 ms base", 200, TestServerReply::dripping(32 * 1024, 100, 4 * 1024), true},
+        {"a byte at a time beyond the ceiling", 300, TestServerReply::dripping(40, 100), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        engine->setRequestCeilingMilliseconds(c.ceilingBaseMs);
+        for (int i = 0; i < (c.succeeds ? 1 : 3); ++i)
+            server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), c.reply);
+        Outcome outcome;
+        add(outcome);
+        ASSERT_TRUE(waitFor(outcome, 20000));
+        if (c.succeeds) {
+            ASSERT_EQ(outcome.events, QStringList{QStringLiteral("success")});
+            EXPECT_EQ(outcome.success->dictionary().value(QStringLiteral("pad")).toString().size() + 10, c.reply.body.size());
+            EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 1);
+        } else {
+            ASSERT_EQ(outcome.events, QStringList{QStringLiteral("error")});
+            EXPECT_EQ(outcome.error->httpStatusCode(), 0);
+            EXPECT_EQ(outcome.error->error()->code(), QNetworkReply::TimeoutError);
+            EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 3);
+        }
+    }
+}
+
+TEST_F(EngineFixture, EachRequestHasAReplyLimitFittingWhatItExpects)
+{
+    const quint64 id = signIn();
+    QVariantMap big{{QStringLiteral("userData"), QVariantMap{{QStringLiteral("firstName"), QStringLiteral("Ann")}}},
+                    {QStringLiteral("userId"), id},
+                    {QStringLiteral("pad"), QString(2 * 1024 * 1024, QLatin1Char('x'))}};
+    const TestServerReply twoMegabytes = TestServerReply::json(200, big);
+    const struct {
+        const char *name;
+        QString method;
+        QString path;
+        std::function<void(Outcome &)> call;
+        bool accepted;
+    } cases[] = {
+        {"profile load (account reply)", QStringLiteral("GET"), QStringLiteral("/users/%1").arg(id),
+         [&](Outcome &o) { engine->loadUserWithGlobalId(id, o.onSuccess<KDNLoadUserSuccessResponse>(), o.onError()); }, false},
+        {"login inside another request", QStringLiteral("POST"), QStringLiteral("/auth/login"),
+         [&](Outcome &o) { add(o, QStringLiteral("/private")); }, false},
+        {"request without a limit of its own", QStringLiteral("GET"), QStringLiteral("/ping"),
+         [&](Outcome &o) { add(o); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.expireSessions();
+        server.enqueue(c.method, c.path, twoMegabytes);
+        Outcome outcome;
+        c.call(outcome);
+        ASSERT_TRUE(waitFor(outcome));
+        if (c.accepted) {
+            EXPECT_EQ(outcome.events, QStringList{QStringLiteral("success")});
+            continue;
+        }
+        ASSERT_EQ(outcome.events, QStringList{QStringLiteral("error")});
+        ASSERT_TRUE(outcome.error->error().has_value());
+        EXPECT_EQ(outcome.error->error()->code(), KDNetworkErrorReplyTooLarge);
+    }
+}
+
 TEST_F(EngineFixture, EmptyBodyIsASuccessWithoutDictionary)
 {
     server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::raw(204, QByteArray()));

@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 const QString TestServer::kAppKey = QStringLiteral("net.pulsory.tests");
@@ -90,6 +91,14 @@ TestServerReply TestServerReply::handledThenReset()
     TestServerReply reply;
     reply.dropConnection = true;
     reply.answerNormally = true;
+    return reply;
+}
+
+TestServerReply TestServerReply::dripping(qint64 bytes, int intervalMilliseconds, int chunkBytes)
+{
+    TestServerReply reply = json(200, {{QStringLiteral("pad"), QString(std::max<qint64>(0, bytes - 10), QLatin1Char('x'))}});
+    reply.dripIntervalMilliseconds = intervalMilliseconds;
+    reply.dripChunkBytes = std::max(1, chunkBytes);
     return reply;
 }
 
@@ -477,6 +486,22 @@ void TestServer::send(const TestServerReply &reply, const httplib::Request &requ
     }
     for (const auto &header : reply.headers)
         response.headers.emplace(header.first.toStdString(), header.second.toStdString());
+    if (reply.dripIntervalMilliseconds > 0) {
+        auto body = std::make_shared<std::string>(reply.body.toStdString());
+        const int interval = reply.dripIntervalMilliseconds;
+        const size_t chunk = static_cast<size_t>(reply.dripChunkBytes);
+        response.set_content_provider(body->size(), reply.contentType.toStdString(),
+                                      [this, body, interval, chunk](size_t offset, size_t length, httplib::DataSink &sink) {
+                                          {
+                                              std::unique_lock<std::mutex> lock(m_mutex);
+                                              if (m_holdChanged.wait_for(lock, std::chrono::milliseconds(interval),
+                                                                         [this] { return m_stopping; }))
+                                                  return false;
+                                          }
+                                          return sink.write(body->data() + offset, std::min(chunk, length));
+                                      });
+        return;
+    }
     if (reply.generatedBodyBytes > 0) {
         const size_t total = static_cast<size_t>(reply.generatedBodyBytes);
         auto chunk = std::make_shared<std::string>(64 * 1024, 'x');

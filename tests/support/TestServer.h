@@ -78,6 +78,8 @@ struct TestServerReply {
     bool answerNormally = false;   // after the delay or hold, answer as the server would
     qint64 generatedBodyBytes = 0; // stream this many filler bytes instead of `body`
     bool generatedBodyChunked = false; // without a Content-Length
+    int dripIntervalMilliseconds = 0; // send `body` (with its length) `dripChunkBytes` at a time,
+    int dripChunkBytes = 1;           // one piece per interval (ended early by stop())
 
     static TestServerReply json(int status, const QVariantMap &object);
     static TestServerReply raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
@@ -91,6 +93,8 @@ struct TestServerReply {
     static TestServerReply handledThenReset();
     static TestServerReply held();
     static TestServerReply delayed(int milliseconds);
+    // A JSON object of about `bytes` bytes, sent `chunkBytes` at a time every `intervalMilliseconds`.
+    static TestServerReply dripping(qint64 bytes, int intervalMilliseconds, int chunkBytes = 1);
 };
 
 class TestServer {

@@ -5,6 +5,7 @@
 #include "network/account/KDServerRequestGetUserInfo.h"
 #include "network/engine/KDNHttpSender.h"
 #include "network/engine/KDNJson.h"
+#include "network/engine/KDNJsonParser.h"
 #include "network/engine/KDNReplyValue.h"
 #include "network/engine/KDNetworkEngine.h"
 #include "platform/Clock.h"
@@ -17,6 +18,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 const QString KDServerOperation::kDateFormat = QStringLiteral("yyyy.MM.dd HH:mm:ss");
@@ -32,19 +35,15 @@ bool isSuccessStatus(int status)
 }
 
 // The reply body as a JSON object: absent for an empty body; `ok` false when the body is not a
-// JSON object.
-std::optional<QVariantMap> parseBody(const QByteArray &body, bool *ok)
+// JSON object. The body is handed over and freed with the parse.
+std::optional<QVariantMap> parseBody(QByteArray body, bool *ok)
 {
     *ok = true;
-    if (body.trimmed().isEmpty())
+    if (std::all_of(body.cbegin(), body.cend(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }))
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        *ok = false;
-        return std::nullopt;
-    }
-    return document.object().toVariantMap();
+    std::optional<QVariantMap> object = KDNJsonParser::parseObject(std::move(body));
+    *ok = object.has_value();
+    return object;
 }
 
 std::shared_ptr<KDNErrorResponse> unreadableReply(int status, const QString &why)
@@ -539,7 +538,7 @@ void KDServerOperation::run(KDNetworkEngine &engine)
         }
         if (loginFlag && isSuccessStatus(result.httpStatusCode)) {
             bool ok = false;
-            const std::optional<QVariantMap> dictionary = parseBody(result.body, &ok);
+            const std::optional<QVariantMap> dictionary = parseBody(std::exchange(result.body, QByteArray()), &ok);
             const std::optional<quint64> globalId = dictionary ? KDNReplyValue::serverId(dictionary->value(QStringLiteral("userId")))
                                                                : std::nullopt;
             if (!globalId) {
