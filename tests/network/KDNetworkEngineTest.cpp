@@ -68,13 +68,23 @@ TEST_F(EngineFixture, FailureOnEveryTryGivesStatusZeroAndDropsTheQueuedRequests)
     // A request that never reached the server is tried three times, whatever its method.
     for (const QString &method : {QStringLiteral("GET"), QStringLiteral("POST")}) {
         SCOPED_TRACE(method.toStdString());
+        // A held request keeps the queue busy until both are queued: a refused connection fails
+        // its three tries faster than the next request could be added.
+        server.configure(*engine);
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), TestServerReply::held());
+        Outcome blocker;
+        add(blocker);
+        ASSERT_TRUE(waitUntil([&] { return server.requestCountTo(QStringLiteral("/ping")) > 0; }));
+        server.clearRequests();
         engine->setServerDomain(QStringLiteral("http://127.0.0.1:%1/webapps/services").arg(TestServer::unusedPort()));
         Outcome failing, queued;
         auto operation = add(failing, QStringLiteral("/ping"), method,
                              method == QLatin1String("POST") ? std::optional<QVariantMap>(QVariantMap{{QStringLiteral("a"), 1}})
                                                              : std::nullopt);
         add(queued);
-        ASSERT_TRUE(waitFor(failing) && waitFor(queued));
+        server.releaseHeld();
+        ASSERT_TRUE(waitFor(blocker) && waitFor(failing) && waitFor(queued));
+        EXPECT_EQ(blocker.events, QStringList{QStringLiteral("success")});
         ASSERT_EQ(failing.events, QStringList{QStringLiteral("error")});
         EXPECT_EQ(failing.error->httpStatusCode(), 0);
         ASSERT_TRUE(failing.error->error().has_value());
