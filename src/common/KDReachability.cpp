@@ -1,5 +1,6 @@
 #include "common/KDReachability.h"
 
+#include "common/KDHostNameReachabilitySource.h"
 #include "common/KDNetworkInformationReachabilitySource.h"
 #include "common/KDRouteTableReachabilitySource.h"
 #include "platform/NotificationCenter.h"
@@ -25,7 +26,7 @@ std::unique_ptr<KDReachability> KDReachability::reachabilityWithHostName(const Q
     const QHostAddress address(hostName);
     if (!address.isNull())
         return reachabilityWithAddress(address);
-    return std::make_unique<KDReachability>(systemSource(KDRouteTableReachabilitySource::Target::Internet), false);
+    return std::make_unique<KDReachability>(std::make_unique<KDHostNameReachabilitySource>(hostName.trimmed()), false);
 }
 
 std::unique_ptr<KDReachability> KDReachability::reachabilityWithAddress(const QHostAddress &address)

@@ -26,7 +26,9 @@ public:
     static const QString kNetworkReachabilityChangedNotification; // "kNetworkReachabilityChangedNotification"
 
     // Null for an empty host name. A name that is an address is the address's route; any other
-    // name is reached through the general internet route (it is resolved only when used).
+    // name is resolved asynchronously and is not reachable until it resolves to an address with a
+    // route (see KDHostNameReachabilitySource); the answer posts the change notification once the
+    // notifier runs.
     static std::unique_ptr<KDReachability> reachabilityWithHostName(const QString &hostName);
     // Null for an address that is neither IPv4 nor IPv6.
     static std::unique_ptr<KDReachability> reachabilityWithAddress(const QHostAddress &address);

@@ -4,10 +4,12 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -34,7 +36,7 @@ std::unique_ptr<KDURLImageLoader> KDURLImageLoader::withRelativeCachePath(const 
 KDURLImageLoader::KDURLImageLoader(const QString &absolutePath)
     : m_localImageBasePath(absolutePath)
     , m_localRequestImageQueue(std::make_unique<OperationQueue>(10, QStringLiteral("KDURLImageLoader.local")))
-    , m_networkRequestImageQueue(std::make_unique<OperationQueue>(1, QStringLiteral("KDURLImageLoader.network")))
+    , m_networkRequestImageQueue(std::make_unique<OperationQueue>(kConcurrentDownloads, QStringLiteral("KDURLImageLoader.network")))
 {
     m_imageCache.reserve(50);
     QDir().mkpath(m_localImageBasePath);
@@ -49,9 +51,9 @@ KDURLImageLoader::~KDURLImageLoader()
     m_localRequestImageQueue.reset();
 }
 
-void KDURLImageLoader::setTimeouts(int connectTimeoutMs, int transferTimeoutMs)
+void KDURLImageLoader::setTimeouts(int idleTimeoutMs, int transferTimeoutMs)
 {
-    m_connectTimeoutMs.store(std::max(1, connectTimeoutMs));
+    m_idleTimeoutMs.store(std::max(1, idleTimeoutMs));
     m_transferTimeoutMs.store(std::max(1, transferTimeoutMs));
 }
 
@@ -85,7 +87,9 @@ KDURLImageLoaderOperationPtr KDURLImageLoader::loadImageWithURL(const QUrl &url,
         return operation;
     }
     auto operation = std::make_shared<KDURLImageLoaderOperation>(url, [this, url, path, block](KDURLImageLoaderOperation &op) {
-        // An earlier download of the same URL may have filled the cache meanwhile.
+        // One download per URL at a time; an earlier one may have filled the cache meanwhile.
+        const std::shared_ptr<std::mutex> lock = downloadLock(path);
+        std::lock_guard<std::mutex> downloading(*lock);
         QImage image;
         if (imageStoredInMemoryOrLocallyAtPath(path))
             image = imageFromCacheOrDisk(path);
@@ -111,7 +115,7 @@ void KDURLImageLoader::invalidateImageWithURL(const QUrl &url)
     const QString path = imagePathFromURL(url);
     QFile::remove(path);
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    m_imageCache.remove(path);
+    removeLocked(path);
 }
 
 void KDURLImageLoader::invalidateImageWithURLString(const QString &text)
@@ -125,6 +129,80 @@ void KDURLImageLoader::clearImageCacheMemory()
 {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_imageCache.clear();
+    m_recentlyUsed.clear();
+    m_imageCacheBytes = 0;
+}
+
+qint64 KDURLImageLoader::memoryCacheBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    return m_imageCacheBytes;
+}
+
+std::optional<QImage> KDURLImageLoader::cachedLocked(const QString &path)
+{
+    const auto it = m_imageCache.constFind(path);
+    if (it == m_imageCache.constEnd())
+        return std::nullopt;
+    m_recentlyUsed.splice(m_recentlyUsed.begin(), m_recentlyUsed, it.value());
+    return it.value()->image;
+}
+
+void KDURLImageLoader::insertLocked(const QString &path, const QImage &image)
+{
+    removeLocked(path);
+    const qint64 bytes = image.sizeInBytes();
+    if (bytes > kMemoryCacheBytes)
+        return;
+    while (m_imageCacheBytes + bytes > kMemoryCacheBytes && !m_recentlyUsed.empty()) {
+        const CacheEntry &oldest = m_recentlyUsed.back();
+        m_imageCacheBytes -= oldest.image.sizeInBytes();
+        m_imageCache.remove(oldest.path);
+        m_recentlyUsed.pop_back();
+    }
+    m_recentlyUsed.push_front({path, image});
+    m_imageCache.insert(path, m_recentlyUsed.begin());
+    m_imageCacheBytes += bytes;
+}
+
+void KDURLImageLoader::removeLocked(const QString &path)
+{
+    const auto it = m_imageCache.find(path);
+    if (it == m_imageCache.end())
+        return;
+    m_imageCacheBytes -= it.value()->image.sizeInBytes();
+    m_recentlyUsed.erase(it.value());
+    m_imageCache.erase(it);
+}
+
+std::shared_ptr<std::mutex> KDURLImageLoader::downloadLock(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    for (auto it = m_downloadLocks.begin(); it != m_downloadLocks.end();)
+        it = it->second.expired() ? m_downloadLocks.erase(it) : std::next(it);
+    std::shared_ptr<std::mutex> download = m_downloadLocks[path].lock();
+    if (!download) {
+        download = std::make_shared<std::mutex>();
+        m_downloadLocks[path] = download;
+    }
+    return download;
+}
+
+QImage KDURLImageLoader::decodePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Backstop for formats whose header gives no size: nothing larger than the largest picture.
+    reader.setAllocationLimit(int(qint64(kMaximumPictureSide) * kMaximumPictureSide * 4 / (1024 * 1024)));
+    const QSize announced = reader.size();
+    if (announced.isValid() && (announced.width() > kMaximumPictureSide || announced.height() > kMaximumPictureSide))
+        return QImage();
+    const QImage image = reader.read();
+    if (image.width() > kMaximumPictureSide || image.height() > kMaximumPictureSide)
+        return QImage();
+    return image;
 }
 
 QString KDURLImageLoader::imagePathFromURL(const QUrl &url) const
@@ -146,23 +224,23 @@ QImage KDURLImageLoader::imageFromCacheOrDisk(const QString &path)
 {
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
-        auto it = m_imageCache.constFind(path);
-        if (it != m_imageCache.constEnd())
-            return it.value();
+        if (const std::optional<QImage> cached = cachedLocked(path))
+            return *cached;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
     const QByteArray bytes = file.read(kMaximumDownloadBytes + 1);
     file.close();
-    const QImage image = bytes.size() > kMaximumDownloadBytes ? QImage() : QImage::fromData(bytes);
+    const QImage image = bytes.size() > kMaximumDownloadBytes ? QImage() : decodePicture(bytes);
     if (image.isNull()) {
-        // Not an image (damaged or left by an older version): drop it so the URL downloads again.
+        // Not an image (damaged, too large or left by an older version): drop it so the URL
+        // downloads again.
         QFile::remove(path);
         return QImage();
     }
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    m_imageCache.insert(path, image);
+    insertLocked(path, image);
     return image;
 }
 
@@ -171,7 +249,7 @@ QImage KDURLImageLoader::downloadAndStore(const QUrl &url, const QString &path, 
     const std::optional<QByteArray> bytes = download(url, operation);
     if (!bytes)
         return QImage();
-    const QImage image = QImage::fromData(*bytes);
+    const QImage image = decodePicture(*bytes);
     if (image.isNull())
         return QImage();
     QSaveFile file(path);
@@ -180,7 +258,7 @@ QImage KDURLImageLoader::downloadAndStore(const QUrl &url, const QString &path, 
     else
         file.cancelWriting();
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    m_imageCache.insert(path, image);
+    insertLocked(path, image);
     return image;
 }
 
@@ -190,8 +268,8 @@ std::optional<QByteArray> KDURLImageLoader::download(const QUrl &url, const Oper
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    const int connectTimeout = m_connectTimeoutMs.load();
-    request.setTransferTimeout(connectTimeout); // the longest silence, before and after the headers
+    // The longest silence, before and after the headers.
+    request.setTransferTimeout(m_idleTimeoutMs.load());
 
     QNetworkReply *reply = manager.get(request);
     QByteArray body;
@@ -209,9 +287,6 @@ std::optional<QByteArray> KDURLImageLoader::download(const QUrl &url, const Oper
     };
 
     QEventLoop loop;
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, &loop, fail);
     QTimer transferTimer;
     transferTimer.setSingleShot(true);
     QObject::connect(&transferTimer, &QTimer::timeout, &loop, fail);
@@ -221,7 +296,6 @@ std::optional<QByteArray> KDURLImageLoader::download(const QUrl &url, const Oper
             fail();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        connectTimer.stop();
         bool known = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > kMaximumDownloadBytes)
@@ -230,7 +304,6 @@ std::optional<QByteArray> KDURLImageLoader::download(const QUrl &url, const Oper
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, readAvailable);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    connectTimer.start(connectTimeout);
     transferTimer.start(m_transferTimeoutMs.load());
     cancelTimer.start(kCancelPollMs);
     if (!reply->isFinished())

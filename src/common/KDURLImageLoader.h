@@ -3,13 +3,17 @@
 // image when the load failed) to a completion block on the main queue, exactly once per load
 // unless the caller cancels the answered operation first.
 //
-// Only http and https URLs are fetched, one download at a time, each with a connect time-out, a
-// transfer time-out and a size limit; a reply that is not 2xx, or bytes that are not an image, fail
-// the load and leave nothing cached. Cache files are named by the SHA-1 of the URL, hold the
-// downloaded bytes unchanged and are written atomically. Cached reads run up to ten at a time.
+// Only http and https URLs are fetched, up to four downloads at a time (two loads of one URL share
+// one download), each with an idle time-out (no byte for that long), an overall time-out and a size
+// limit; a reply that is not 2xx, bytes that are not an image, or a picture wider or taller than
+// 4096 pixels (read from its header, before anything is decoded) fail the load and leave nothing
+// cached. Cache files are named by the SHA-1 of the URL, hold the downloaded bytes unchanged and are
+// written atomically. The memory cache holds at most 64 MB of decoded pictures and drops the least
+// recently used first. Cached reads run up to ten at a time.
+//
 // Public members are called on the main thread; the memory cache is shared with the two queues
-// under one lock. The loader owns its queues; destroying it cancels what waits and aborts a running
-// download.
+// under one lock. The loader owns its queues; destroying it cancels what waits and aborts running
+// downloads.
 #include "common/KDURLImageLoaderOperation.h"
 #include "platform/OperationQueue.h"
 
@@ -21,6 +25,8 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +36,10 @@ public:
     using CompletionBlock = std::function<void(const QImage &image)>;
 
     static constexpr qint64 kMaximumDownloadBytes = 10 * 1024 * 1024;
-    static constexpr int kDefaultConnectTimeoutMs = 15000;
+    static constexpr int kMaximumPictureSide = 4096;
+    static constexpr qint64 kMemoryCacheBytes = 64 * 1024 * 1024;
+    static constexpr int kConcurrentDownloads = 4;
+    static constexpr int kDefaultIdleTimeoutMs = 10000;
     static constexpr int kDefaultTransferTimeoutMs = 60000;
 
     // The cache folder is the Caches folder + the relative path.
@@ -54,26 +63,46 @@ public:
     QString imagePathFromURL(const QUrl &url) const;
     bool imageStoredInMemoryOrLocallyAtPath(const QString &path) const;
     // The memory entry, else the image read from the file (then kept in memory); null when neither
-    // exists. A file that is not an image is removed.
+    // exists. A file that is not an image, or a picture that is too large, is removed.
     QImage imageFromCacheOrDisk(const QString &path);
+    // The decoded bytes the memory cache holds.
+    qint64 memoryCacheBytes() const;
 
     QString localImageBasePath() const { return m_localImageBasePath; }
 
-    // Connect: until the reply's headers arrive (and the longest silence afterwards);
+    // Idle: the longest time without a byte arriving (before and after the reply's headers);
     // transfer: the longest whole download.
-    void setTimeouts(int connectTimeoutMs, int transferTimeoutMs);
+    void setTimeouts(int idleTimeoutMs, int transferTimeoutMs);
+
+    // The picture in `bytes`, or a null image when they are no image or one wider or taller than
+    // kMaximumPictureSide (refused from the header, before decoding). Any thread.
+    static QImage decodePicture(const QByteArray &bytes);
 
 private:
+    struct CacheEntry {
+        QString path;
+        QImage image;
+    };
+
     // The downloaded bytes, or nothing when the download failed, was cancelled or was too large.
     std::optional<QByteArray> download(const QUrl &url, const Operation &operation) const;
     QImage downloadAndStore(const QUrl &url, const QString &path, const Operation &operation);
     void complete(const KDURLImageLoaderOperationPtr &operation, const CompletionBlock &block, const QImage &image);
+    // Held while a URL downloads, so a second load of it waits and then finds the cache filled.
+    std::shared_ptr<std::mutex> downloadLock(const QString &path);
+    // Memory cache, under m_cacheMutex: the entry (made the most recent), insertion with eviction.
+    std::optional<QImage> cachedLocked(const QString &path);
+    void insertLocked(const QString &path, const QImage &image);
+    void removeLocked(const QString &path);
 
     QString m_localImageBasePath;
-    std::atomic<int> m_connectTimeoutMs{kDefaultConnectTimeoutMs};
+    std::atomic<int> m_idleTimeoutMs{kDefaultIdleTimeoutMs};
     std::atomic<int> m_transferTimeoutMs{kDefaultTransferTimeoutMs};
     mutable std::mutex m_cacheMutex;
-    QHash<QString, QImage> m_imageCache;
+    std::list<CacheEntry> m_recentlyUsed;                               // guarded by m_cacheMutex; most recent first
+    QHash<QString, std::list<CacheEntry>::iterator> m_imageCache;      // guarded by m_cacheMutex
+    qint64 m_imageCacheBytes = 0;                                       // guarded by m_cacheMutex
+    std::map<QString, std::weak_ptr<std::mutex>> m_downloadLocks;       // guarded by m_cacheMutex
     // Last: destroyed first, while what their operations use still exists.
     std::unique_ptr<OperationQueue> m_localRequestImageQueue;
     std::unique_ptr<OperationQueue> m_networkRequestImageQueue;

@@ -1,10 +1,13 @@
 #include "common/InternetReachabilityModule.h"
+#include "common/KDHostNameReachabilitySource.h"
 #include "common/KDReachability.h"
 #include "common/KDRouteTableReachabilitySource.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,58 @@ TEST(KDReachability, Factories)
     auto loopback = KDReachability::reachabilityWithHostName("127.0.0.1");
     ASSERT_NE(loopback, nullptr);
     EXPECT_EQ(loopback->currentReachabilityStatus(), ReachableViaWiFi);
+}
+
+TEST(KDReachability, AHostNameIsReachableOnlyOnceItResolvesToAnAddressWithARoute)
+{
+    // A resolver that answers when the test says so, and a general route that is up.
+    std::vector<KDHostNameReachabilitySource::Answer> pending;
+    auto resolver = [&](const QString &name, KDHostNameReachabilitySource::Answer answer) {
+        EXPECT_EQ(name, QStringLiteral("no-such-host.invalid"));
+        pending.push_back(std::move(answer));
+    };
+    auto watcher = std::make_unique<FakeReachabilitySource>(S::kFlagReachable);
+    FakeReachabilitySource *routes = watcher.get();
+    auto host = std::make_unique<KDReachability>(
+        std::make_unique<KDHostNameReachabilitySource>(QStringLiteral("no-such-host.invalid"), resolver, nullptr, std::move(watcher)),
+        false);
+    std::vector<KDNetworkStatus> seen;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        KDReachability::kNetworkReachabilityChangedNotification, host.get(),
+        [&](const Notification &n) { seen.push_back(n.object.value<KDReachability *>()->currentReachabilityStatus()); });
+
+    ASSERT_EQ(pending.size(), 1u); // resolving from the start
+    EXPECT_EQ(host->currentReachabilityStatus(), NotReachable);
+    ASSERT_TRUE(host->startNotifer());
+    pending[0]({}); // the name does not resolve
+    EXPECT_EQ(host->currentReachabilityStatus(), NotReachable);
+    EXPECT_EQ(seen, std::vector<KDNetworkStatus>{NotReachable});
+
+    // A change of the routes resolves the name again; now it has the loopback address.
+    routes->change(S::kFlagReachable);
+    ASSERT_EQ(pending.size(), 2u);
+    pending[1]({QHostAddress(QHostAddress::LocalHost)});
+    EXPECT_EQ(host->currentReachabilityStatus(), ReachableViaWiFi);
+    EXPECT_EQ(seen.back(), ReachableViaWiFi);
+
+    // An answer that arrives after the wrapper is gone is dropped.
+    routes->change(S::kFlagReachable);
+    ASSERT_EQ(pending.size(), 3u);
+    const size_t posted = seen.size();
+    host.reset();
+    pending[2]({QHostAddress(QHostAddress::LocalHost)});
+    EXPECT_EQ(seen.size(), posted);
+}
+
+TEST(KDReachability, AHostNameResolvesThroughTheSystem)
+{
+    // A name the machine answers itself: no query leaves it.
+    auto host = KDReachability::reachabilityWithHostName(QStringLiteral("localhost"));
+    ASSERT_NE(host, nullptr);
+    auto *source = dynamic_cast<KDHostNameReachabilitySource *>(host->source());
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return source->resolved(); }, 10000));
+    EXPECT_EQ(host->currentReachabilityStatus(), ReachableViaWiFi);
 }
 
 TEST(KDReachability, ChangesPostTheNotificationWithTheWrapper)

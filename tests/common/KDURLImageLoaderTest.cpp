@@ -19,9 +19,9 @@
 
 namespace {
 
-QByteArray pngBytes(int width, int height, QRgb colour)
+QByteArray pngBytes(int width, int height, QRgb colour, QImage::Format format = QImage::Format_ARGB32)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
+    QImage image(width, height, format);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -72,6 +72,20 @@ public:
                 return sink.write(block.data(), std::min(length, block.size() - (offset % block.size())));
             });
         });
+        // Pictures of the largest size (grey: 16 MB each decoded), and larger ones.
+        m_server.Get(R"(/big/\d+\.png)", [this](const httplib::Request &, httplib::Response &res) {
+            count("/big");
+            static const std::string big = pngBytes(4096, 4096, qRgb(100, 100, 100), QImage::Format_Grayscale8).toStdString();
+            res.set_content(big, "image/png");
+        });
+        m_server.Get("/wide.png", [this](const httplib::Request &, httplib::Response &res) {
+            count("/wide.png");
+            res.set_content(pngBytes(5600, 5600, 0, QImage::Format_Mono).toStdString(), "image/png");
+        });
+        m_server.Get("/tall.png", [this](const httplib::Request &, httplib::Response &res) {
+            count("/tall.png");
+            res.set_content(pngBytes(16, 4097, 0, QImage::Format_Mono).toStdString(), "image/png");
+        });
         m_server.Get("/stall.png", [this, png](const httplib::Request &, httplib::Response &res) {
             count("/stall.png");
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -85,13 +99,19 @@ public:
 
     ~LocalImageServer()
     {
+        release();
+        m_server.stop();
+        m_thread.join();
+    }
+
+    // Lets the stalled requests answer.
+    void release()
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_release = true;
         }
         m_released.notify_all();
-        m_server.stop();
-        m_thread.join();
     }
 
     QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
@@ -243,17 +263,21 @@ TEST_F(KDURLImageLoaderTest, AStalledServerTimesOutAndDoesNotHoldUpLaterLoads)
 
 TEST_F(KDURLImageLoaderTest, ACancelledLoadNeverAnswersAndAbortsItsDownload)
 {
-    // Long time-outs: only the cancel can end the stalled download in time.
+    // Long time-outs: only the cancel can end the stalled downloads in time. They fill every
+    // download slot, so the next load waits.
     m_loader->setTimeouts(60000, 60000);
     Answers stalled, waiting, later;
-    auto stalledOperation = m_loader->loadImageWithURLString(m_server.url("/stall.png"), stalled.block());
+    std::vector<KDURLImageLoaderOperationPtr> stalledOperations;
+    for (const char *path : {"/stall.png?1", "/stall.png?2", "/stall.png?3", "/stall.png?4"})
+        stalledOperations.push_back(m_loader->loadImageWithURLString(m_server.url(path), stalled.block()));
     auto waitingOperation = m_loader->loadImageWithURLString(m_server.url("/other.png"), waiting.block());
     m_loader->loadImageWithURLString(m_server.url("/image.png"), later.block());
-    ASSERT_NE(stalledOperation, nullptr);
-    EXPECT_EQ(stalledOperation->url(), QUrl(m_server.url("/stall.png")));
-    ASSERT_TRUE(waitUntil([&] { return m_server.hits("/stall.png") == 1; }));
+    ASSERT_NE(stalledOperations[0], nullptr);
+    EXPECT_EQ(stalledOperations[0]->url(), QUrl(m_server.url("/stall.png?1")));
+    ASSERT_TRUE(waitUntil([&] { return m_server.hits("/stall.png") == KDURLImageLoader::kConcurrentDownloads; }));
     waitingOperation->cancel();
-    stalledOperation->cancel();
+    for (const auto &operation : stalledOperations)
+        operation->cancel();
 
     ASSERT_TRUE(waitUntil([&] { return later.answered(); }, 10000));
     drainMainQueue();
@@ -273,4 +297,64 @@ TEST_F(KDURLImageLoaderTest, ACancelledLoadNeverAnswersAndAbortsItsDownload)
     operation->cancel();
     drainMainQueue();
     EXPECT_FALSE(cached.answered());
+}
+
+TEST_F(KDURLImageLoaderTest, SlowServersDoNotHoldUpOtherPictures)
+{
+    // Long time-outs: nothing but the server ends the stalled downloads.
+    m_loader->setTimeouts(60000, 60000);
+    Answers slowA, slowB, slowAAgain, later;
+    m_loader->loadImageWithURLString(m_server.url("/stall.png?a"), slowA.block());
+    m_loader->loadImageWithURLString(m_server.url("/stall.png?b"), slowB.block());
+    m_loader->loadImageWithURLString(m_server.url("/stall.png?a"), slowAAgain.block());
+    m_loader->loadImageWithURLString(m_server.url("/image.png"), later.block());
+    ASSERT_TRUE(waitUntil([&] { return later.answered(); }, 10000));
+    EXPECT_FALSE(later.images[0].isNull());
+    EXPECT_FALSE(slowA.answered() || slowB.answered() || slowAAgain.answered());
+    // The second load of one URL waits for its download instead of starting another.
+    EXPECT_EQ(m_server.hits("/stall.png"), 2);
+
+    m_server.release();
+    ASSERT_TRUE(waitUntil([&] { return slowA.answered() && slowB.answered() && slowAAgain.answered(); }, 10000));
+    drainMainQueue();
+    for (const Answers *answers : {&slowA, &slowB, &slowAAgain}) {
+        ASSERT_EQ(answers->images.size(), 1u);
+        EXPECT_EQ(answers->images[0].size(), QSize(4, 3));
+    }
+    EXPECT_EQ(m_server.hits("/stall.png"), 2);
+}
+
+TEST_F(KDURLImageLoaderTest, TheMemoryCacheKeepsItsBoundAndOversizedPicturesAreRefused)
+{
+    const auto big = [this](int i) { return m_server.url(QStringLiteral("/big/%1.png").arg(i).toLatin1().constData()); };
+    const qint64 onePicture = qint64(4096) * 4096;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loadAndWait(big(i)).size(), QSize(4096, 4096));
+        EXPECT_LE(m_loader->memoryCacheBytes(), KDURLImageLoader::kMemoryCacheBytes);
+    }
+    EXPECT_EQ(m_loader->memoryCacheBytes(), 4 * onePicture);
+    EXPECT_EQ(m_server.hits("/big"), 10);
+
+    // The least recently used goes first; files stay and serve the next loads.
+    m_loader->clearImageCacheMemory();
+    EXPECT_EQ(m_loader->memoryCacheBytes(), 0);
+    EXPECT_EQ(loadAndWait(m_server.url("/image.png")).size(), QSize(4, 3));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loadAndWait(big(i)).size(), QSize(4096, 4096));
+    EXPECT_EQ(m_loader->memoryCacheBytes(), 3 * onePicture + 4 * 3 * 4);
+    EXPECT_EQ(loadAndWait(m_server.url("/image.png")).size(), QSize(4, 3)); // now the most recent
+    EXPECT_EQ(loadAndWait(big(3)).size(), QSize(4096, 4096));              // drops big/0, the oldest
+    EXPECT_EQ(m_loader->memoryCacheBytes(), 3 * onePicture + 4 * 3 * 4);
+    EXPECT_EQ(m_server.hits("/big"), 10);
+
+    // Wider or taller than 4096 pixels: refused, nothing cached.
+    for (const char *path : {"/wide.png", "/tall.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(loadAndWait(m_server.url(path)).isNull());
+        EXPECT_FALSE(cached(m_server.url(path)));
+        EXPECT_EQ(m_server.hits(path), 1);
+    }
+    EXPECT_TRUE(KDURLImageLoader::decodePicture(pngBytes(4097, 1, 0, QImage::Format_Mono)).isNull());
+    EXPECT_EQ(KDURLImageLoader::decodePicture(pngBytes(4096, 1, 0, QImage::Format_Mono)).size(), QSize(4096, 1));
 }
