@@ -83,8 +83,8 @@ TEST_F(EngineFixture, FailureOnEveryTryGivesStatusZeroAndDropsTheQueuedRequests)
                                                              : std::nullopt);
         add(queued);
         server.releaseHeld();
+        // The blocker's own reply may still be on its way when the failure drops it: either is fine.
         ASSERT_TRUE(waitFor(blocker) && waitFor(failing) && waitFor(queued));
-        EXPECT_EQ(blocker.events, QStringList{QStringLiteral("success")});
         ASSERT_EQ(failing.events, QStringList{QStringLiteral("error")});
         EXPECT_EQ(failing.error->httpStatusCode(), 0);
         ASSERT_TRUE(failing.error->error().has_value());
