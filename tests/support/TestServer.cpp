@@ -118,7 +118,7 @@ TestServerReply TestServerReply::delayed(int milliseconds)
     return reply;
 }
 
-TestServer::TestServer()
+TestServer::TestServer(int port)
     : m_server(std::make_unique<httplib::Server>())
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
@@ -139,15 +139,22 @@ TestServer::TestServer()
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) { handle(request, response); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // stop() only ends a server that is already accepting, so the constructor returns once it is.
-    while (!m_server->is_running())
-        std::this_thread::yield();
     installAccountRoutes();
     installHeartRateRoutes();
     installServiceRoutes();
     installSessionRoutes();
+    if (port > 0)
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : 0;
+    else
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) {
+        m_port = 0;
+        return;
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() only ends a server that is already accepting, so the constructor returns once it is.
+    while (!m_server->is_running())
+        std::this_thread::yield();
 }
 
 TestServer::~TestServer()

@@ -105,12 +105,15 @@ public:
     static const QString kBasePath;       // "/webapps/services"
     static const QByteArray kSessionCookie; // "KDSESSION"
 
-    TestServer();
+    // Listens on 127.0.0.1 at `port`, or at a free port when it is 0.
+    explicit TestServer(int port = 0);
     ~TestServer();
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;
 
     int port() const { return m_port; }
+    // False when the port could not be bound (then nothing is served).
+    bool isListening() const { return m_port > 0; }
     QString baseURL() const; // "http://127.0.0.1:<port>/webapps/services"
     // Points the engine at this server: base URL, plain http allowed, key, secret and version.
     void configure(KDNetworkEngine &engine) const;
