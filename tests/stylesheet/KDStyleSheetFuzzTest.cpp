@@ -7,6 +7,7 @@
 //   KD_FUZZ_INPUT_MS    the most one input may take (default 5000)
 #include "StyleSheetFixtures.h"
 #include "StyledTestWidget.h"
+#include "support/FuzzOptions.h"
 #include "platform/ConsoleLog.h"
 #include "platform/DeviceProfile.h"
 #include "stylesheet/KDStyleSheet.h"
@@ -25,13 +26,6 @@
 #include <random>
 
 namespace {
-
-int environmentNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 QList<QByteArray> seedSheets()
 {
@@ -129,9 +123,9 @@ private:
 
 TEST(KDStyleSheetFuzz, MutatedSheetsAndValuesNeverCrashOrHang)
 {
-    const int iterations = environmentNumber("KD_FUZZ_ITERATIONS", 1000);
-    const quint32 seed = static_cast<quint32>(environmentNumber("KD_FUZZ_SEED", 1107));
-    const int inputLimitMs = environmentNumber("KD_FUZZ_INPUT_MS", 5000);
+    const int iterations = fuzzOption("KD_FUZZ_ITERATIONS", 1000);
+    const quint32 seed = static_cast<quint32>(fuzzOption("KD_FUZZ_SEED", 1107));
+    const int inputLimitMs = fuzzOption("KD_FUZZ_INPUT_MS", 5000);
     const QList<QByteArray> seeds = seedSheets();
     ASSERT_GE(seeds.size(), 10);
 

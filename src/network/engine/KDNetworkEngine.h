@@ -44,10 +44,13 @@ class KDNetworkHeartRateMeasurement;
 class KDNTwitterPostContentSuccessResponse;
 class KDNetworkFitnessEvent;
 class KDNetworkGamificationDataSuccessResponse;
+class KDNLoadSessionSuccessResponse;
 class KDNLoadUserSuccessResponse;
 class KDNLoginSuccessResponse;
 class KDNRegisterSuccessResponse;
+class KDNUploadSessionSuccessResponse;
 class KDNUploadUserAvatarImageSuccessResponse;
+class KDNetworkSession;
 class Settings;
 
 extern const QString KDNUserDataChanged; // "KDNUserDataChanged"; user info {"user": KDNetworkUser}
@@ -181,6 +184,14 @@ public:
                                                 Success<KDNFacebookPostContentSuccessResponse> success, ErrorBlock error);
     void twitterPostContentForHeartRateSummary(const KDNHeartRateMeasurementSocialMedia &hrSummary,
                                                Success<KDNTwitterPostContentSuccessResponse> success, ErrorBlock error);
+    // --- Sport-session calls (network/sport) ---------------------------------------------------------
+    // The manual upload (with the date) for a manually entered session, else the recorded upload
+    // (the date is then not used).
+    void uploadSession(const KDNetworkSession &session, const std::optional<QDateTime> &lastGamificationUpdatedAt,
+                       Success<KDNUploadSessionSuccessResponse> success, ErrorBlock error);
+    // The session's details with the traces named by the option bits of KDServerRequestSessionDetails
+    // (2 GPS, 4 heart rate, 8 cadence, 16 speed, 32 steps).
+    void loadSessionWithGlobalId(qint64 globalId, int options, Success<KDNLoadSessionSuccessResponse> success, ErrorBlock error);
 
     // --- Used by operations (worker thread) ---------------------------------------------------------
     std::shared_ptr<KDNCookieStore> cookieStore() const { return m_cookies; }
