@@ -1,6 +1,7 @@
 // The images the application's screens name: each exists in the bundle at 1x and 2x, and each is
 // the rendering of its vector drawing in resources/images/source/<name>.svg. Run with
 // KD_RENDER_BUNDLE_IMAGES=1 to (re)write the PNG files from the drawings.
+#include "app/ads/KDAdView.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/result/HeartRateGraphViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
@@ -28,7 +29,7 @@ QStringList namedImages()
             MainTabBarController::kHistoryInactiveImageName, MainTabBarController::kMeasureLiteActiveImageName,
             MainTabBarController::kMeasureLiteInactiveImageName, MainTabBarController::kSettingsActiveImageName,
             MainTabBarController::kSettingsInactiveImageName, MainTabBarController::kMeasureButtonImageName,
-            MainTabBarController::kMeasureButtonSelectedImageName};
+            MainTabBarController::kMeasureButtonSelectedImageName, KDAdView::kHouseAdImageName};
 }
 
 QString baseName(const QString &name)
