@@ -1,6 +1,7 @@
 #include "social/post/KDSFacebookPost.h"
 
 #include "platform/ConsoleLog.h"
+#include "social/compose/WQFacebookComposeViewController.h"
 #include "social/login/KDSLogin.h"
 #include "social/post/KDSReply.h"
 #include "social/request/SocialNetworkSettings.h"
@@ -137,4 +138,27 @@ void KDSFacebookPost::handleReply(const SocialRequest &request, const SocialRequ
         finishBackground(KDSCompletionStatusFailed, response.error);
     else
         finishBackground(KDSCompletionStatusSucceeded, std::nullopt);
+}
+
+void KDSFacebookPost::publishWithSheet()
+{
+    // The sheet's send publishes in the background with these options later.
+    assertOptions();
+    auto *sheet = new WQFacebookComposeViewController(WQFacebookComposeViewController::Mode::Facebook);
+    sheet->takeContentOfPost(shared_from_this());
+    std::shared_ptr<KDSFacebookPost> self = std::static_pointer_cast<KDSFacebookPost>(shared_from_this());
+    sheet->setCompletionHandler([self](int result) {
+        switch (result) {
+        case WQFacebookComposeViewController::ResultCancelled:
+            self->finishSheet(KDSCompletionStatusFailed);
+            break;
+        case WQFacebookComposeViewController::ResultSentAndPosted:
+            self->finishSheet(KDSCompletionStatusHandedOver);
+            break;
+        default:
+            self->finishSheet(KDSCompletionStatusSentAndHandedOver);
+            break;
+        }
+    });
+    presentSheet(sheet, viewControllerForPresentation(), false);
 }

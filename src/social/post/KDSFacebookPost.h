@@ -33,6 +33,7 @@ public:
 
 protected:
     void publishInBackground() override;
+    void publishWithSheet() override;
 
 private:
     KDSFacebookPost() = default;

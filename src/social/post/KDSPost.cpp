@@ -1,6 +1,9 @@
 #include "social/post/KDSPost.h"
 
+#include "platform/ConsoleLog.h"
+#include "platform/MainQueue.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "social/login/KDSDefaultOptions.h"
 #include "social/post/KDSFacebookPost.h"
 #include "social/post/KDSTwitterPost.h"
@@ -48,6 +51,44 @@ void KDSPost::publishInBackgroundWithCompletionHandler(CompletionHandler handler
 {
     m_backgroundHandler = std::move(handler);
     publishInBackground();
+}
+
+void KDSPost::publishWithCompletionHandler(CompletionHandler handler)
+{
+    m_postingHandler = std::move(handler);
+    publishWithSheet();
+}
+
+void KDSPost::publishWithViewController(ViewController *controller, CompletionHandler handler)
+{
+    setViewControllerForPresentation(controller);
+    publishWithCompletionHandler(std::move(handler));
+}
+
+void KDSPost::finishSheet(KDSCompletionStatus status)
+{
+    if (m_postingHandler)
+        m_postingHandler(status, std::nullopt);
+}
+
+void KDSPost::presentSheet(ViewController *sheet, QPointer<ViewController> presenter, bool logPresentation)
+{
+    QPointer<ViewController> guarded = sheet;
+    MainQueue::async([guarded, presenter, logPresentation] {
+        if (!guarded)
+            return;
+        ViewController *from = presenter ? presenter.data() : (Window::keyWindow() ? Window::keyWindow()->rootViewController() : nullptr);
+        if (!from) {
+            ConsoleLog::log(QStringLiteral("Social: no screen to present the sheet on"));
+            guarded->deleteLater();
+            return;
+        }
+        while (from->presentedViewController())
+            from = from->presentedViewController();
+        if (logPresentation)
+            ConsoleLog::log(QStringLiteral("Preseting tweet sheet %1 on view controller %2").arg(guarded->metaObject()->className(), from->metaObject()->className()));
+        from->presentViewController(guarded, true);
+    });
 }
 
 void KDSPost::copyFieldsTo(KDSPost &other) const

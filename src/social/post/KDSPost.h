@@ -64,6 +64,10 @@ public:
 
     // Keeps the handler, then publishes without a screen.
     void publishInBackgroundWithCompletionHandler(CompletionHandler handler);
+    // Keeps the handler, then shows the network's compose sheet (presented from a block on the main
+    // queue, over the presenting screen or the key window's root); the handler runs on the main queue.
+    void publishWithCompletionHandler(CompletionHandler handler);
+    void publishWithViewController(ViewController *controller, CompletionHandler handler);
 
     // A new post of the same kind with copies of the options, message, links, images, request
     // parameters, server URL, user data and handlers, and the same presenter; no login, no account,
@@ -77,6 +81,10 @@ public:
 protected:
     KDSPost() = default;
     virtual void publishInBackground() = 0;
+    virtual void publishWithSheet() = 0;
+    void finishSheet(KDSCompletionStatus status);
+    // Presents the sheet from a block on the main queue: over `presenter`, else the key window's root.
+    static void presentSheet(ViewController *sheet, QPointer<ViewController> presenter, bool logPresentation);
     void copyFieldsTo(KDSPost &other) const;
     void finishBackground(KDSCompletionStatus status, std::optional<KDNError> error);
     // The image as JPEG at full quality.

@@ -1,6 +1,7 @@
 #include "social/post/KDSTwitterPost.h"
 
 #include "platform/ConsoleLog.h"
+#include "social/compose/WQFacebookComposeViewController.h"
 #include "social/login/KDSLogin.h"
 #include "social/post/KDSReply.h"
 #include "social/request/SocialNetworkSettings.h"
@@ -85,4 +86,20 @@ void KDSTwitterPost::send()
         }
         self->finishBackground(KDSCompletionStatusSucceeded, std::nullopt);
     });
+}
+
+void KDSTwitterPost::publishWithSheet()
+{
+    auto *sheet = new WQFacebookComposeViewController(WQFacebookComposeViewController::Mode::Twitter);
+    m_composeViewController = sheet;
+    sheet->takeContentOfPost(shared_from_this());
+    std::shared_ptr<KDSTwitterPost> self = std::static_pointer_cast<KDSTwitterPost>(shared_from_this());
+    sheet->setCompletionHandler([self](int result) {
+        // Done is 3, cancelled 1, any other end 2; the sheet has been dismissed by now.
+        const KDSCompletionStatus status = result == WQFacebookComposeViewController::ResultSentAndPosted ? KDSCompletionStatusHandedOver
+                                         : result == WQFacebookComposeViewController::ResultCancelled ? KDSCompletionStatusFailed
+                                                                                                      : KDSCompletionStatusSucceeded;
+        self->finishSheet(status);
+    });
+    presentSheet(sheet, viewControllerForPresentation(), true);
 }

@@ -5,6 +5,7 @@
 // to "/1.1/statuses/update.json", or with images (JPEG parts "media" named "image<n>.jpg") to
 // "/1.1/statuses/update_with_media.json", signed with OAuth 1.0a. An error reply (non-2xx or an
 // "errors"/"error" member) fails with code 8; no reply fails with the request's error.
+#include "social/compose/WQFacebookComposeViewController.h"
 #include "social/post/KDSPost.h"
 
 class KDSAccount;
@@ -18,6 +19,8 @@ public:
 
     std::shared_ptr<KDSLogin> twitterLogin() const { return m_twitterLogin; }
     std::shared_ptr<KDSAccount> twitterAccount() const { return m_twitterAccount; }
+    // The tweet sheet being shown (the library's compose sheet in its Twitter mode).
+    WQFacebookComposeViewController *composeViewController() const { return m_composeViewController; }
 
     // The status text: the message (empty when none), then " <link>" for each link in order.
     QString statusText() const;
@@ -27,6 +30,7 @@ public:
 
 protected:
     void publishInBackground() override;
+    void publishWithSheet() override;
 
 private:
     KDSTwitterPost() = default;
@@ -34,4 +38,5 @@ private:
 
     std::shared_ptr<KDSLogin> m_twitterLogin;
     std::shared_ptr<KDSAccount> m_twitterAccount;
+    QPointer<WQFacebookComposeViewController> m_composeViewController;
 };
