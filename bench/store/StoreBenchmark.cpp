@@ -9,8 +9,11 @@
 //                        a save that does not wait, for each; then everything written
 //   FetchUserRows*       one user's 1,000 live rows, fetched and wrapped, in a context that is clean
 //                        and in one that holds 1,000 unsaved updates of another user's rows
+//   SyncDownloadAndMerge, SyncUpload  the heart-rate synchronisation against the test server
+//                        (SyncBenchmark.cpp)
 // After the run, the figures that must stay within a bound are printed as ratios to their baseline
-// measured in the same run (MergeDownloaded / InsertAndSave, FetchUserRowsDirty / FetchUserRowsClean).
+// measured in the same run (MergeDownloaded / InsertAndSave, FetchUserRowsDirty / FetchUserRowsClean,
+// SyncDownloadAndMerge / InsertAndSave, SyncUpload / InsertAndSave).
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
 #include "database/store/KDPersistentStore.h"
@@ -387,7 +390,9 @@ public:
             double limit;
         };
         for (const Bound &bound : {Bound{"BM_MergeDownloaded", "BM_InsertAndSave", 3.0},
-                                   Bound{"BM_FetchUserRowsDirty", "BM_FetchUserRowsClean", 2.0}}) {
+                                   Bound{"BM_FetchUserRowsDirty", "BM_FetchUserRowsClean", 2.0},
+                                   Bound{"BM_SyncDownloadAndMerge", "BM_InsertAndSave", 5.0},
+                                   Bound{"BM_SyncUpload", "BM_InsertAndSave", 5.0}}) {
             const auto figure = m_seconds.find(bound.figure);
             const auto baseline = m_seconds.find(bound.baseline);
             if (figure == m_seconds.end() || baseline == m_seconds.end() || baseline->second <= 0)
