@@ -1,23 +1,34 @@
 // screens-demo OUTPUT_FOLDER
 //
 // Builds sample screens on the screen layer — a navigation stack, a tab bar, an alert, an action
-// sheet, a grouped table and the three states of the activity HUD — and saves each as a PNG at the
-// device scale (640 x 1136 pixels), for a person to look at. Runs on any Qt platform
+// sheet, a grouped table, the three states of the activity HUD, a form of text fields, segments, a
+// switch and a date picker, a picker with a note, a web page and a badge grid — and saves each as a
+// PNG at the device scale (640 x 1136 pixels), for a person to look at. Runs on any Qt platform
 // (QT_QPA_PLATFORM=offscreen works without a display).
 #include "common/ZTKActivityIndicator.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionReusableView.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "table/KDUTableBaseCell.h"
 #include "table/KDUTableBaseViewController.h"
@@ -165,43 +176,23 @@ protected:
     void viewDidLoad() override { static_cast<TableView *>(view())->reloadData(); }
 };
 
-// A grouped settings table on the table base views.
+// A grouped settings table on the table base views: the base cell draws the card; the row only
+// places its icon, title and value inside it.
 class SettingsCell : public KDUTableBaseCell {
 public:
-    SettingsCell()
-    {
-        m_card = new View();
-        m_card->setBackgroundColor(Qt::white);
-        backgroundView()->addSubview(m_card);
-        backgroundView()->sendSubviewToBack(m_card);
-        dividerView()->raise();
-    }
     Label *value = nullptr;
 
 protected:
     void layoutSubviews() override
     {
         KDUTableBaseCell::layoutSubviews();
-        if (!m_card)
-            return;
-        const int h = height();
-        switch (cellType()) {
-        case First: m_card->setFrame(QRect(13, 6, 293, h - 6)); break;
-        case Last: m_card->setFrame(QRect(13, 0, 293, h - 3)); break;
-        case Single: m_card->setFrame(QRect(13, 6, 293, h - 9)); break;
-        default: m_card->setFrame(QRect(13, 0, 293, h)); break;
-        }
-        const int top = (cellType() == First || cellType() == Single) ? 6 : 0;
-        const int bottom = (cellType() == Last || cellType() == Single) ? 3 : 2;
+        const QRect inside = contentView()->rect();
         if (imageView())
-            imageView()->setFrame(QRect(20, top, 36, h - top - bottom));
-        textLabel()->setFrame(QRect(62, top, 170, h - top - bottom));
+            imageView()->setFrame(QRect(7, 0, 36, inside.height()));
+        textLabel()->setFrame(QRect(49, 0, 170, inside.height()));
         if (value)
-            value->setFrame(QRect(200, top, 80, h - top - bottom));
+            value->setFrame(QRect(inside.width() - 90, 0, 80, inside.height()));
     }
-
-private:
-    View *m_card = nullptr;
 };
 
 class SettingsTable : public KDUTableBaseViewController {
@@ -237,8 +228,6 @@ protected:
     {
         auto *settings = static_cast<SettingsCell *>(cell);
         settings->setSelectionStyle(TableViewCell::SelectionStyleNone);
-        settings->setBackgroundColor(Qt::transparent);
-        settings->contentView()->setBackgroundColor(Qt::transparent);
         settings->textLabel()->setText(objects()[path.section][path.row - 1].toString());
         settings->textLabel()->setFont(Font::boldSystemFont(16));
         settings->imageView()->setImage(icon(QStringLiteral("bell"), 26));
@@ -250,6 +239,141 @@ protected:
             settings->value->show();
         }
         settings->layoutIfNeeded();
+    }
+};
+
+// A sign-up form: text fields, a secure field, a segmented control, a switch and a date picker.
+class FormScreen : public ViewController {
+public:
+    FormScreen() { setTitle(QStringLiteral("Sign up")); }
+
+protected:
+    void viewDidLoad() override
+    {
+        View *root = view();
+        root->setBackgroundColor(QColor(214, 218, 225));
+        auto field = [root](const QString &placeholder, const QString &text, int y, bool secure) {
+            TextField *f = secure ? new SecureTextField(QRect(20, y, 280, 31), root) : new TextField(QRect(20, y, 280, 31), root);
+            f->setBorderStyle(TextField::BorderStyleRoundedRect);
+            f->setPlaceholder(placeholder);
+            f->setText(text);
+            return f;
+        };
+        field(QStringLiteral("Email"), QStringLiteral("jane@example.org"), 14, false);
+        field(QStringLiteral("Password"), QStringLiteral("secret1"), 52, true);
+        field(QStringLiteral("First Name"), QString(), 90, false);
+        auto *gender = new SegmentedControl({QStringLiteral("Female"), QStringLiteral("Male")}, root);
+        gender->setFrame(QRect(20, 132, 200, 31));
+        gender->setSelectedSegmentIndex(0);
+        auto *metric = new Switch(QPoint(249, 132), root);
+        metric->setOn(true);
+        auto *birthday = new DatePicker(root);
+        birthday->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        birthday->setDate(QDateTime(QDate(1990, 7, 14), QTime(12, 0)));
+        birthday->setFrame(QRect(0, 176, 320, 216));
+    }
+};
+
+// The height step's picker (centimetres and the unit) and a measurement note.
+class HeightScreen : public ViewController, public PickerViewDataSource, public PickerViewDelegate {
+public:
+    HeightScreen() { setTitle(QStringLiteral("Height")); }
+    int numberOfComponentsInPickerView(PickerView *) override { return 2; }
+    int pickerViewNumberOfRowsInComponent(PickerView *, int component) override { return component == 0 ? 101 : 2; }
+    QString pickerViewTitleForRow(PickerView *, int row, int component) override
+    {
+        return component == 0 ? QString::number(row + 120) : (row == 0 ? QStringLiteral("cm") : QStringLiteral("ft"));
+    }
+    int pickerViewWidthForComponent(PickerView *, int component) override { return component == 0 ? 100 : 60; }
+    int pickerViewRowHeightForComponent(PickerView *, int) override { return 40; }
+
+protected:
+    void viewDidLoad() override
+    {
+        View *root = view();
+        root->setBackgroundColor(QColor(214, 218, 225));
+        auto *picker = new PickerView(QRect(0, 10, 320, 216), root);
+        picker->setDataSource(this);
+        picker->setDelegate(this);
+        picker->selectRow(60, 0, false);
+        auto *note = new TextView(QRect(20, 240, 280, 90), root);
+        note->setCornerRadius(6);
+        note->setText(QStringLiteral("After a short walk up the stairs."));
+    }
+};
+
+// A page in the web view (terms of service, from a string).
+class TermsScreen : public ViewController {
+public:
+    TermsScreen() { setTitle(QStringLiteral("Terms of Service")); }
+
+protected:
+    void viewDidLoad() override
+    {
+        auto *web = new WebView(view());
+        web->setAutoresizingMask(View::FlexibleSize);
+        web->loadHTMLString(QStringLiteral("<h2>Terms of Service</h2><p>By using this application you agree to these "
+                                           "terms. Measurements stay on your phone unless you log in.</p>"
+                                           "<p><a href=\"https://example.org/terms\">Read the full terms</a></p>"),
+                            QUrl());
+    }
+    void viewDidLayoutSubviews() override
+    {
+        if (auto *web = view()->findChild<WebView *>())
+            web->setFrame(view()->rect());
+    }
+};
+
+// A grid of badges in two categories.
+class BadgeScreen : public ViewController, public CollectionViewDataSource {
+public:
+    BadgeScreen() { setTitle(QStringLiteral("Me")); }
+    int numberOfSectionsInCollectionView(CollectionView *) override { return 2; }
+    int collectionViewNumberOfItemsInSection(CollectionView *, int section) override { return section == 0 ? 5 : 3; }
+    CollectionViewCell *collectionViewCellForItemAtIndexPath(CollectionView *view, const IndexPath &path) override
+    {
+        CollectionViewCell *cell = view->dequeueReusableCellWithReuseIdentifier(QStringLiteral("badge"), path);
+        cell->findChild<Label *>()->setText(QStringLiteral("BADGE %1").arg(path.item() + 1));
+        return cell;
+    }
+    CollectionReusableView *collectionViewViewForSupplementaryElementOfKind(CollectionView *view, const QString &kind,
+                                                                            const IndexPath &path) override
+    {
+        CollectionReusableView *header = view->dequeueReusableSupplementaryViewOfKind(kind, QStringLiteral("header"), path);
+        header->findChild<Label *>()->setText(path.section == 0 ? QStringLiteral("  RUNNING") : QStringLiteral("  CYCLING"));
+        return header;
+    }
+
+protected:
+    void loadView() override
+    {
+        auto *grid = new CollectionView();
+        grid->setBackgroundColor(QColor(207, 210, 214));
+        CollectionViewFlowLayout layout;
+        layout.itemSize = QSize(90, 112);
+        layout.sectionInset = QMargins(10, 8, 10, 8);
+        layout.headerReferenceSize = QSize(320, 38);
+        grid->setFlowLayout(layout);
+        grid->registerCellFactory(QStringLiteral("badge"), [] {
+            auto *cell = new CollectionViewCell();
+            auto *disc = new View(QRect(10, 4, 70, 70), cell->contentView());
+            disc->setBackgroundColor(QColor(237, 33, 90));
+            disc->setCornerRadius(35);
+            auto *title = new Label(QRect(0, 82, 90, 20), cell->contentView());
+            title->setTextAlignment(Qt::AlignHCenter);
+            title->setFont(Font::boldSystemFont(11));
+            return cell;
+        });
+        grid->registerSupplementaryViewFactory(CollectionView::ElementKindSectionHeader, QStringLiteral("header"), [] {
+            auto *header = new CollectionReusableView();
+            header->setBackgroundColor(QColor(60, 64, 72));
+            auto *title = new Label(QRect(0, 0, 320, 38), header);
+            title->setTextColor(Qt::white);
+            title->setFont(Font::boldSystemFont(13));
+            return header;
+        });
+        grid->setDataSource(this);
+        setView(grid);
     }
 };
 
@@ -341,5 +465,21 @@ int main(int argc, char **argv)
     hud->displayError(QStringLiteral("No connection"));
     hud->persist();
     ok &= save(window, folder, QStringLiteral("hud-error"));
+    hud->hide();
+    settle();
+
+    // The controls of the account, settings and profile screens, each pushed on the settings tab.
+    const std::pair<ViewController *, const char *> controls[] = {
+        {new FormScreen(), "controls-form"},
+        {new HeightScreen(), "controls-picker"},
+        {new TermsScreen(), "controls-web-view"},
+        {new BadgeScreen(), "controls-collection"},
+    };
+    for (const auto &[screen, name] : controls) {
+        settings->navigationController()->pushViewController(screen, false);
+        ok &= save(window, folder, QString::fromLatin1(name));
+        settings->navigationController()->popViewControllerAnimated(false);
+        settle();
+    }
     return ok ? 0 : 1;
 }

@@ -112,7 +112,7 @@ TEST_F(ChoiceControlsTest, SegmentedControlSelectsTheTappedSegment)
     QTest::mouseClick(gender, Qt::LeftButton, {}, gender->rectForSegment(0).center());
     EXPECT_EQ(told, (QList<int>{1, 0}));
 
-    gender->setEnabledForSegmentAtIndex(false, 1);
+    gender->setEnabled(false, 1);
     QTest::mouseClick(gender, Qt::LeftButton, {}, gender->rectForSegment(1).center());
     EXPECT_EQ(gender->selectedSegmentIndex(), 0);
 

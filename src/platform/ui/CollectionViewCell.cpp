@@ -1,5 +1,7 @@
 #include "platform/ui/CollectionViewCell.h"
 
+#include "platform/ui/SubviewSlot.h"
+
 #include <QMouseEvent>
 
 CollectionViewCell::CollectionViewCell(QWidget *parent)
@@ -11,27 +13,19 @@ CollectionViewCell::CollectionViewCell(QWidget *parent)
 
 void CollectionViewCell::setBackgroundView(View *view)
 {
-    if (view == m_backgroundView)
+    if (!replaceSubviewInSlot(this, m_backgroundView, view))
         return;
-    delete m_backgroundView;
-    m_backgroundView = view;
-    if (view) {
-        addSubview(view);
+    if (view)
         view->lower();
-    }
     layoutSubviews();
 }
 
 void CollectionViewCell::setSelectedBackgroundView(View *view)
 {
-    if (view == m_selectedBackgroundView)
+    if (!replaceSubviewInSlot(this, m_selectedBackgroundView, view))
         return;
-    delete m_selectedBackgroundView;
-    m_selectedBackgroundView = view;
-    if (view) {
-        addSubview(view);
+    if (view)
         view->stackUnder(m_contentView);
-    }
     updateSelectedBackground();
     layoutSubviews();
 }

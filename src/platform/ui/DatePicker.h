@@ -26,7 +26,7 @@ public:
     void setDatePickerMode(int mode);
     QDateTime date() const { return m_date; }
     void setDate(const QDateTime &date) { setDate(date, false); }
-    void setDate(const QDateTime &date, bool animated);
+    Q_INVOKABLE void setDate(const QDateTime &date, bool animated);
     QDateTime minimumDate() const { return m_minimum; }
     void setMinimumDate(const QDateTime &date);
     QDateTime maximumDate() const { return m_maximum; }

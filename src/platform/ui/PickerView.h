@@ -41,13 +41,13 @@ public:
     bool showsSelectionIndicator() const { return m_showsIndicator; }
     void setShowsSelectionIndicator(bool shows);
 
-    void reloadAllComponents();
-    void reloadComponent(int component);
+    Q_INVOKABLE void reloadAllComponents();
+    Q_INVOKABLE void reloadComponent(int component);
     int numberOfComponents() const { return int(m_columns.size()); }
     int numberOfRowsInComponent(int component) const;
     // -1 when the column has no rows (or does not exist).
     int selectedRowInComponent(int component) const;
-    void selectRow(int row, int component, bool animated);
+    Q_INVOKABLE void selectRow(int row, int component, bool animated);
 
     // Where a column lies (points, in the picker); tests turn the column there.
     QRect rectForComponent(int component) const;

@@ -40,24 +40,24 @@ QString SegmentedControl::titleForSegmentAtIndex(int index) const
     return m_titles.value(index);
 }
 
-void SegmentedControl::setTitle(const QString &title, int index)
+void SegmentedControl::setTitle(const QString &title, int segment)
 {
-    if (index < 0 || index >= m_titles.size())
+    if (segment < 0 || segment >= m_titles.size())
         return;
-    m_titles[index] = title;
+    m_titles[segment] = title;
     update();
 }
 
-bool SegmentedControl::isEnabledForSegmentAtIndex(int index) const
+bool SegmentedControl::isEnabledForSegmentAtIndex(int segment) const
 {
-    return m_enabled.value(index, false);
+    return m_enabled.value(segment, false);
 }
 
-void SegmentedControl::setEnabledForSegmentAtIndex(bool enabled, int index)
+void SegmentedControl::setEnabled(bool enabled, int segment)
 {
-    if (index < 0 || index >= m_enabled.size())
+    if (segment < 0 || segment >= m_enabled.size())
         return;
-    m_enabled[index] = enabled;
+    m_enabled[segment] = enabled;
     update();
 }
 

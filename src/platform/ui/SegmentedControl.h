@@ -22,12 +22,15 @@ public:
     explicit SegmentedControl(const QStringList &items = {}, QWidget *parent = nullptr);
 
     int numberOfSegments() const { return int(m_titles.size()); }
-    void insertSegmentWithTitle(const QString &title, int index, bool animated);
-    void removeAllSegments();
+    // The methods with arguments are invokable, so that style sheets reach them too
+    // ("setTitle:forSegmentAtIndex:", "setEnabled:forSegmentAtIndex:").
+    Q_INVOKABLE void insertSegmentWithTitle(const QString &title, int index, bool animated);
+    Q_INVOKABLE void removeAllSegments();
     QString titleForSegmentAtIndex(int index) const;
-    void setTitle(const QString &title, int index);
-    bool isEnabledForSegmentAtIndex(int index) const;
-    void setEnabledForSegmentAtIndex(bool enabled, int index);
+    Q_INVOKABLE void setTitle(const QString &title, int segment);
+    bool isEnabledForSegmentAtIndex(int segment) const;
+    Q_INVOKABLE void setEnabled(bool enabled, int segment);
+    using View::setEnabled;
 
     int selectedSegmentIndex() const { return m_selected; }
     void setSelectedSegmentIndex(int index);

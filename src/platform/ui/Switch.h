@@ -22,7 +22,7 @@ public:
 
     bool isOn() const { return m_on; }
     void setOn(bool on) { setOn(on, false); }
-    void setOn(bool on, bool animated);
+    Q_INVOKABLE void setOn(bool on, bool animated);
 
     QColor onTintColor() const { return m_onTint; }
     void setOnTintColor(const QColor &color);

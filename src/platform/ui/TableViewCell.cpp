@@ -3,6 +3,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SubviewSlot.h"
 
 #include <QContextMenuEvent>
 #include <QLinearGradient>
@@ -24,25 +25,18 @@ TableViewCell::TableViewCell(const QString &reuseIdentifier, QWidget *parent)
 
 void TableViewCell::setBackgroundView(View *view)
 {
-    if (view == m_backgroundView)
+    if (!replaceSubviewInSlot(this, m_backgroundView, view))
         return;
-    delete m_backgroundView;
-    m_backgroundView = view;
-    if (view) {
-        addSubview(view);
+    if (view)
         view->lower();
-    }
     layoutSubviews();
 }
 
 void TableViewCell::setSelectedBackgroundView(View *view)
 {
-    if (view == m_selectedBackgroundView)
+    if (!replaceSubviewInSlot(this, m_selectedBackgroundView, view))
         return;
-    delete m_selectedBackgroundView;
-    m_selectedBackgroundView = view;
     if (view) {
-        addSubview(view);
         view->stackUnder(m_contentView);
         view->setVisible(m_selected);
     }

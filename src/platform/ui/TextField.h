@@ -41,6 +41,8 @@ class TextField : public View {
     Q_PROPERTY(int keyboardType READ keyboardType WRITE setKeyboardType)
     Q_PROPERTY(int returnKeyType READ returnKeyType WRITE setReturnKeyType)
     Q_PROPERTY(bool enabled READ isEnabled WRITE setEnabled)
+    Q_PROPERTY(int leftViewMode READ leftViewMode WRITE setLeftViewMode)
+    Q_PROPERTY(int rightViewMode READ rightViewMode WRITE setRightViewMode)
 
 public:
     enum BorderStyle { BorderStyleNone = 0, BorderStyleLine = 1, BorderStyleBezel = 2, BorderStyleRoundedRect = 3 };
