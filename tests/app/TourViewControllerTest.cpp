@@ -110,9 +110,13 @@ TEST_F(TourViewControllerTest, SwipesTurnThePagesWithinTheirBounds)
         EXPECT_EQ(tour->titleLabel()->text(), tour->dataSource()[step.page].title());
         EXPECT_EQ(tour->descriptionLabel()->text(), tour->dataSource()[step.page].descriptionText());
     }
-    tour->handleCarouselSwipe(SwipeGestureRecognizer::Direction::Left);
-    clock.run(200, 20);
-    screenshot(*tour->view(), QStringLiteral("tour_turning"));
+    // Half way through a turn, at both sizes.
+    screenPicturesAtBothSizes(
+        QStringLiteral("tour_turning"), [] { return new TourViewController(); },
+        [&](ViewController *screen, Window &) {
+            static_cast<TourViewController *>(screen)->handleCarouselSwipe(SwipeGestureRecognizer::Direction::Left);
+            clock.run(200, 20);
+        });
 }
 
 TEST_F(TourViewControllerTest, MouseSwipeOnTheScreenTurnsThePage)

@@ -5,6 +5,10 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
 
 #include <QApplication>
 #include <QTest>
@@ -95,6 +99,43 @@ TEST_F(ChoiceControlsTest, SwitchTogglesOnClicksAndDragsAndTellsOnlyUserChanges)
     reminder->setEnabled(false);
     QTest::mouseClick(reminder, Qt::LeftButton, {}, QPoint(10, 15));
     EXPECT_TRUE(reminder->isOn());
+}
+
+// The automatic-posting row of the social settings: a switch as the row's accessory.
+class SwitchRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    QList<IndexPath> selected;
+    int tableViewNumberOfRowsInSection(TableView *, int) override { return 1; }
+    TableViewCell *tableViewCellForRowAtIndexPath(TableView *, const IndexPath &) override
+    {
+        auto *cell = new TableViewCell();
+        cell->textLabel()->setText(QStringLiteral("Automatic Posting"));
+        cell->setAccessoryView(new Switch());
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(TableView *, const IndexPath &path) override { selected << path; }
+};
+
+TEST_F(ChoiceControlsTest, SwitchAsARowsAccessoryTakesItsOwnClicks)
+{
+    SwitchRows rows;
+    auto *table = new TableView(screen->view());
+    table->setFrame(QRect(0, 0, 320, 200));
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    settle();
+    TableViewCell *cell = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    auto *toggle = qobject_cast<Switch *>(cell->accessoryView());
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->geometry().right(), 320 - 1 - 10);
+    EXPECT_EQ(toggle->geometry().center().y(), cell->height() / 2 - 1);
+    EXPECT_LE(cell->contentView()->geometry().right(), toggle->geometry().left());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(10, 15));
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_TRUE(rows.selected.isEmpty()) << "the switch's click is not a tap on the row";
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_EQ(rows.selected.size(), 1);
 }
 
 TEST_F(ChoiceControlsTest, SegmentedControlSelectsTheTappedSegment)

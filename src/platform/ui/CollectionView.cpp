@@ -26,6 +26,13 @@ CollectionView::CollectionView(QWidget *parent)
 
 CollectionView::~CollectionView() = default; // cells, pools and headers are children of the content view
 
+void CollectionView::setDataSource(CollectionViewDataSource *dataSource)
+{
+    m_dataSource.set(dataSource);
+    if (!m_loaded)
+        setNeedsLayout();
+}
+
 void CollectionView::setFlowLayout(const CollectionViewFlowLayout &layout)
 {
     m_layout = layout;

@@ -43,7 +43,8 @@ public:
     ~CollectionView() override;
 
     CollectionViewDataSource *dataSource() const { return m_dataSource.get(); }
-    void setDataSource(CollectionViewDataSource *dataSource) { m_dataSource.set(dataSource); }
+    // A collection not loaded yet loads with the next layout.
+    void setDataSource(CollectionViewDataSource *dataSource);
     CollectionViewDelegate *delegate() const { return m_delegate.get(); }
     void setDelegate(CollectionViewDelegate *delegate) { m_delegate.set(delegate); }
 

@@ -36,6 +36,7 @@ void PickerView::setDataSource(PickerViewDataSource *dataSource)
 {
     m_dataSource.set(dataSource);
     m_loaded = false;
+    setNeedsLayout();
     update();
 }
 

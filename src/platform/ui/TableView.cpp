@@ -33,6 +33,13 @@ TableView::~TableView()
     endDeleteConfirmation();
 }
 
+void TableView::setDataSource(TableViewDataSource *dataSource)
+{
+    m_dataSource = dataSource;
+    if (!m_loaded)
+        setNeedsLayout();
+}
+
 void TableView::registerCellFactory(const QString &identifier, CellFactory factory)
 {
     m_factories.insert(identifier, std::move(factory));

@@ -42,7 +42,8 @@ public:
     ~TableView() override;
 
     TableViewDataSource *dataSource() const { return m_dataSource; }
-    void setDataSource(TableViewDataSource *dataSource) { m_dataSource = dataSource; }
+    // A table not loaded yet loads with the next layout.
+    void setDataSource(TableViewDataSource *dataSource);
     TableViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(TableViewDelegate *delegate) { m_delegate = delegate; }
 

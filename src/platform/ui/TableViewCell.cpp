@@ -12,6 +12,7 @@
 
 namespace {
 const int kAccessoryWidth = 30;
+const int kAccessoryMargin = 10;
 }
 
 TableViewCell::TableViewCell(const QString &reuseIdentifier, QWidget *parent)
@@ -113,6 +114,14 @@ void TableViewCell::setAccessoryType(int type)
     update();
 }
 
+void TableViewCell::setAccessoryView(View *view)
+{
+    if (!replaceSubviewInSlot(this, m_accessoryView, view))
+        return;
+    layoutSubviews();
+    update();
+}
+
 void TableViewCell::layoutSubviews()
 {
     const QRect bounds = rect();
@@ -120,8 +129,15 @@ void TableViewCell::layoutSubviews()
         m_backgroundView->setFrame(bounds);
     if (m_selectedBackgroundView)
         m_selectedBackgroundView->setFrame(bounds);
-    const int accessory = m_accessoryType == AccessoryNone ? 0 : kAccessoryWidth;
     const QRect area = contentRectForBounds(bounds);
+    int accessory = m_accessoryType == AccessoryNone ? 0 : kAccessoryWidth;
+    if (m_accessoryView) {
+        const QSize size = m_accessoryView->size();
+        accessory = size.width() + 2 * kAccessoryMargin;
+        m_accessoryView->setFrame(QRect(area.right() + 1 - kAccessoryMargin - size.width(),
+                                        area.top() + (area.height() - size.height()) / 2, size.width(), size.height()));
+        m_accessoryView->raise();
+    }
     m_contentView->setFrame(QRect(area.left(), area.top(), qMax(0, area.width() - accessory), area.height()));
     const int h = area.height();
     int x = 10;
@@ -156,7 +172,9 @@ void TableViewCell::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), gradient);
     }
     const QRect area = contentRectForBounds(rect());
-    if (m_accessoryType == AccessoryDisclosureIndicator) {
+    if (m_accessoryView) {
+        // The view stands in for the mark.
+    } else if (m_accessoryType == AccessoryDisclosureIndicator) {
         const qreal cx = area.right() + 1 - 18, cy = area.top() + area.height() / 2.0;
         painter.setPen(QPen(m_selected ? QColor(Qt::white) : QColor(128, 128, 128), 3, Qt::SolidLine, Qt::SquareCap,
                             Qt::MiterJoin));

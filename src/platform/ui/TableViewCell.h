@@ -43,6 +43,10 @@ public:
     void setSelectionStyle(int style);
     int accessoryType() const { return m_accessoryType; }
     void setAccessoryType(int type);
+    // A view in place of the accessory type's mark (a switch, a check box): at the right edge of the
+    // content area, centred vertically; it takes its own clicks. The cell owns it.
+    View *accessoryView() const { return m_accessoryView; }
+    void setAccessoryView(View *view);
 
     // Before the table hands the cell out again from its reuse pool.
     virtual void prepareForReuse() { setSelected(false); }
@@ -69,6 +73,7 @@ private:
     Label *m_textLabel = nullptr;
     Label *m_detailTextLabel = nullptr;
     ImageView *m_imageView = nullptr;
+    View *m_accessoryView = nullptr;
     bool m_selected = false;
     int m_selectionStyle = SelectionStyleBlue;
     int m_accessoryType = AccessoryNone;
