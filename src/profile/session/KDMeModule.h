@@ -1,0 +1,95 @@
+#pragma once
+// The user session: one module, made at launch and kept for the life of the process.
+//
+// It owns the current user record (the signed-in user, or the anonymous local user), remembers
+// which one that is across launches under the user default "user/localId" (the record's objectId),
+// hands a network user made from it to the server client at creation and on every login, logout
+// and remind-later (before anyone hears of the change, so a request a delegate queues already uses
+// the new credentials), builds the login flow and takes its result, and merges the profile the
+// server sends for the current user (a profile load, or the data the server client reloads by
+// itself after a re-login, `KDNUserDataChanged`). Its user delegates hear of every login, logout,
+// remind-later and update, asynchronously on the main queue, in the order of registration.
+// The login flow's reports arrive through KDLoginModuleViewControllerDelegate.
+//
+// Failures reach nobody: a failed profile load leaves the user as it was. Replies that carry
+// another user's server id than the current user's are not merged.
+//
+// Main thread only (the default store's main-thread context must be open before it is made). The
+// module holds its user delegates strongly until they are removed. Late answers (queued notices,
+// profile replies) are bound to the module's lifetime.
+#include "database/KDDatabaseUser.h"
+#include "network/account/KDNetworkUser.h"
+#include "platform/LifetimeGuard.h"
+#include "platform/NotificationCenter.h"
+#include "profile/login/KDLoginModuleViewControllerDelegate.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class KDLoginModuleViewController;
+class KDMeModuleUIDelegate;
+class KDMeModuleUserDelegate;
+class KDNetworkEngine;
+
+class KDMeModule : public KDLoginModuleViewControllerDelegate {
+public:
+    static const QString kUserLocalIdKey; // "user/localId"
+
+    // Builds the session on the shared server client.
+    KDMeModule();
+    // The same on another engine (tests).
+    explicit KDMeModule(std::shared_ptr<KDNetworkEngine> networkEngine);
+    ~KDMeModule() override;
+    KDMeModule(const KDMeModule &) = delete;
+    KDMeModule &operator=(const KDMeModule &) = delete;
+
+    KDDatabaseUser::Ptr currentUser() const { return m_currentUser; }
+    // Stores the user, saves it, remembers its id and tells an update. The server client keeps the
+    // credentials it had.
+    void setCurrentUser(const KDDatabaseUser::Ptr &user);
+    // YES while the current user is the anonymous local user.
+    bool shouldPresentLoginViewController() const;
+
+    // Queued on the main queue, so that they take effect in order with the notices. A delegate
+    // added twice hears everything twice; removing takes out the first entry of that object.
+    void addUserDelegate(std::shared_ptr<KDMeModuleUserDelegate> delegate);
+    void removeUserDelegate(const std::shared_ptr<KDMeModuleUserDelegate> &delegate);
+
+    // Forgets the stored current-user id and tells a logout. The current user stays until the
+    // login flow reports again.
+    void logoutUser();
+
+    KDMeModuleUIDelegate *uiDelegate() const { return m_uiDelegate; }
+    void setUiDelegate(KDMeModuleUIDelegate *delegate) { m_uiDelegate = delegate; }
+    std::shared_ptr<KDNetworkEngine> networkEngine() const { return m_networkEngine; }
+
+    // ---- Login flow reports (KDLoginModuleViewControllerDelegate) ----
+    void userChangedTo(const KDDatabaseUser::Ptr &user) override;
+    void loginModuleViewControllerDidFinishWithUser(KDLoginModuleViewController *flow, const KDDatabaseUser::Ptr &user) override;
+    void loginModuleViewControllerLogoutUser(KDLoginModuleViewController *flow) override;
+    void loginModuleViewControllerDidShowWithLoginModuleType(KDLoginModuleViewController *flow, int loginModuleType) override;
+
+private:
+    enum class Notice { Login, Logout, RemindLater, Update };
+
+    void setUp();
+    // Login or registration with the flow's working user; remind-later with null.
+    void handleUserFromLoginModule(const KDDatabaseUser::Ptr &user);
+    void loadUserData();
+    void onUserDataChanged(const Notification &notification);
+    // Takes a profile the server sent for the current user (credentials kept from the record).
+    void mergeNetworkUser(KDNetworkUser networkUser);
+    void handUserToEngine();
+    void storeCurrentUserId();
+    void forgetCurrentUserId();
+    void notify(Notice notice);
+
+    std::vector<std::shared_ptr<KDMeModuleUserDelegate>> m_userDelegates;
+    std::shared_ptr<KDNetworkEngine> m_networkEngine;
+    KDDatabaseUser::Ptr m_currentUser;
+    KDMeModuleUIDelegate *m_uiDelegate = nullptr;
+    ObserverTokenPtr m_userDataObserver;
+    LifetimeGuard m_lifetime;
+};
