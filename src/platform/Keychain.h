@@ -18,6 +18,8 @@ public:
     virtual bool setSecret(const QString &service, const QString &account, const QString &secret) = 0;
     virtual std::optional<QString> secret(const QString &service, const QString &account) = 0;
     virtual bool removeSecret(const QString &service, const QString &account) = 0;
+    // Whether what it keeps outlives the process (a secret service does; memory does not).
+    virtual bool isPersistent() const { return false; }
 
     static Keychain &shared();
     static void setShared(std::shared_ptr<Keychain> keychain);
@@ -30,6 +32,7 @@ public:
     bool setSecret(const QString &service, const QString &account, const QString &secret) override;
     std::optional<QString> secret(const QString &service, const QString &account) override;
     bool removeSecret(const QString &service, const QString &account) override;
+    bool isPersistent() const override { return false; }
 
 private:
     std::mutex m_mutex;
@@ -43,6 +46,7 @@ public:
     bool setSecret(const QString &service, const QString &account, const QString &secret) override;
     std::optional<QString> secret(const QString &service, const QString &account) override;
     bool removeSecret(const QString &service, const QString &account) override;
+    bool isPersistent() const override { return true; }
 
     // Whether a secret service answers on the session bus.
     static bool isAvailable();

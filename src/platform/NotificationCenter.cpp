@@ -1,13 +1,13 @@
 #include "platform/NotificationCenter.h"
 
 #include <algorithm>
+#include <atomic>
 
 struct ObserverToken::Entry {
     QString name;
     const void *sender = nullptr;
-    NotificationCenter::Callback callback;
-    std::recursive_mutex deliveryMutex; // held while the callback runs
-    bool removed = false;                // guarded by deliveryMutex
+    NotificationCenter::Callback callback; // never changed after the entry is made
+    std::atomic<bool> removed{false};      // a delivery starts only while this is false
 };
 
 ObserverToken::ObserverToken(NotificationCenter *center, std::shared_ptr<Entry> entry)
@@ -25,12 +25,8 @@ void ObserverToken::remove()
 {
     if (!m_entry)
         return;
+    m_entry->removed.store(true);
     m_center->removeEntry(m_entry);
-    {
-        // Waits for a delivery on another thread; re-entrant on the delivering thread.
-        std::lock_guard<std::recursive_mutex> lock(m_entry->deliveryMutex);
-        m_entry->removed = true;
-    }
     m_entry.reset();
 }
 
@@ -75,8 +71,8 @@ void NotificationCenter::post(const Notification &notification)
         }
     }
     for (const auto &entry : snapshot) {
-        std::lock_guard<std::recursive_mutex> lock(entry->deliveryMutex);
-        if (!entry->removed)
+        // The snapshot keeps the entry (and its callback) alive for this delivery.
+        if (!entry->removed.load())
             entry->callback(notification);
     }
 }

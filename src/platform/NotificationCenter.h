@@ -2,8 +2,12 @@
 // Named notifications, delivered synchronously on the posting thread.
 //
 // An observer is registered for a name (and optionally one sender) and receives a token; destroying
-// the token removes the observer, and waits for a delivery to it that runs on another thread, so no
-// callback outlives its token. Removing an observer from inside its own callback is allowed.
+// the token removes the observer. Once `remove()` (or the token's destructor) has returned, no new
+// delivery to the observer starts, on any thread. It does not wait for a delivery that already
+// runs on another thread (that delivery may itself be waiting for the remover's thread): a callback
+// that can run on another thread than its observer's and touches the observer holds a lifetime
+// guard (platform/LifetimeGuard.h). No lock is held while a callback runs, so callbacks may post,
+// add and remove observers (their own too) and wait for other threads.
 // Every member may be called from any thread. The centre owns the callbacks; callers own tokens.
 #include <QString>
 #include <QVariant>

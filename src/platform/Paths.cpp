@@ -1,17 +1,35 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace {
 std::mutex rootMutex;
 QString rootOverride;
+QSet<QString> privateFolders; // guarded by rootMutex
 
 QString ensured(const QString &path)
 {
+    static std::once_flag ownerOnlyFiles;
+    std::call_once(ownerOnlyFiles, [] { ::umask(S_IRWXG | S_IRWXO); });
+    {
+        std::lock_guard<std::mutex> lock(rootMutex);
+        if (privateFolders.contains(path) && QFileInfo::exists(path))
+            return path;
+    }
     QDir().mkpath(path);
+    // Also an older folder that was open to others.
+    if (QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        std::lock_guard<std::mutex> lock(rootMutex);
+        privateFolders.insert(path);
+    }
     return path;
 }
 

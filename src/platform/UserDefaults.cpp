@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 std::mutex standardMutex;
@@ -19,14 +20,22 @@ std::shared_ptr<UserDefaults> standardDefaults;
 
 const QString kDateTag = QStringLiteral("$date");
 const QString kDataTag = QStringLiteral("$data");
+// A map whose only key is one of the tags is written inside this one, so that it reads back as a
+// map and not as the tagged value.
+const QString kMapTag = QStringLiteral("$map");
+
+bool isTag(const QString &key)
+{
+    return key == kDateTag || key == kDataTag || key == kMapTag;
+}
 
 QJsonValue encode(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return QJsonObject{{kDateTag, QJsonValue(value.toDateTime().toMSecsSinceEpoch())}};
+        return QJsonObject{{kDateTag, QJsonValue(qint64(value.toDateTime().toMSecsSinceEpoch()))}};
     case QMetaType::QDate:
-        return QJsonObject{{kDateTag, QJsonValue(value.toDate().startOfDay().toMSecsSinceEpoch())}};
+        return QJsonObject{{kDateTag, QJsonValue(qint64(value.toDate().startOfDay().toMSecsSinceEpoch()))}};
     case QMetaType::QByteArray:
         return QJsonObject{{kDataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
     case QMetaType::QVariantList:
@@ -41,8 +50,22 @@ QJsonValue encode(const QVariant &value)
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
             object.insert(it.key(), encode(it.value()));
+        if (object.size() == 1 && isTag(object.begin().key()))
+            return QJsonObject{{kMapTag, object}};
         return object;
     }
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return QJsonValue(value.toLongLong()); // written as digits, exact
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            return QJsonValue(qint64(value.toULongLong()));
+        return QJsonValue::fromVariant(value);
     default:
         return QJsonValue::fromVariant(value);
     }
@@ -53,11 +76,12 @@ QVariant decode(const QJsonValue &value)
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         if (object.size() == 1 && object.contains(kDateTag))
-            return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(object.value(kDateTag).toDouble()));
+            return QDateTime::fromMSecsSinceEpoch(object.value(kDateTag).toInteger());
         if (object.size() == 1 && object.contains(kDataTag))
             return QByteArray::fromBase64(object.value(kDataTag).toString().toLatin1());
+        const QJsonObject members = object.size() == 1 && object.value(kMapTag).isObject() ? object.value(kMapTag).toObject() : object;
         QVariantMap map;
-        for (auto it = object.begin(); it != object.end(); ++it)
+        for (auto it = members.begin(); it != members.end(); ++it)
             map.insert(it.key(), decode(it.value()));
         return map;
     }
@@ -68,10 +92,14 @@ QVariant decode(const QJsonValue &value)
         return list;
     }
     if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)) && std::abs(number) < 9.0e15)
-            return QVariant::fromValue(static_cast<qint64>(number));
-        return number;
+        // Whole numbers written as digits read back exactly; others as reals.
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return number;
+        const double real = value.toDouble();
+        if (real == static_cast<double>(static_cast<qint64>(real)) && std::abs(real) < 9.0e15)
+            return QVariant::fromValue(static_cast<qint64>(real));
+        return real;
     }
     return value.toVariant();
 }
@@ -80,7 +108,8 @@ QVariant decode(const QJsonValue &value)
 UserDefaults::UserDefaults(QString filePath)
     : m_filePath(std::move(filePath))
 {
-    load();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    loadLocked();
 }
 
 UserDefaults &UserDefaults::standard()
@@ -97,23 +126,52 @@ void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults)
     standardDefaults = std::move(defaults);
 }
 
-void UserDefaults::load()
+void UserDefaults::loadLocked()
 {
     QFile file(m_filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        ConsoleLog::log(QStringLiteral("UserDefaults: cannot read %1").arg(m_filePath));
+    if (!file.exists()) {
+        m_state = FileState::Loaded;
         return;
     }
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (m_state != FileState::Unreadable)
+            ConsoleLog::log(QStringLiteral("UserDefaults: cannot read %1 (%2); it is not written until it can be read")
+                                .arg(m_filePath, file.errorString()));
+        m_state = FileState::Unreadable;
+        return;
+    }
+    file.close();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!document.isObject()) {
-        ConsoleLog::log(QStringLiteral("UserDefaults: %1 is not a JSON object (%2); starting empty")
-                            .arg(m_filePath, error.errorString()));
-        return;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    QVariantMap loaded;
+    if (document.isObject()) {
+        loaded = decode(document.object()).toMap();
+    } else {
+        const QString reason = error.error == QJsonParseError::NoError ? QStringLiteral("not an object") : error.errorString();
+        const QString aside = m_filePath + QStringLiteral(".unparsable-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+        if (!QFile::rename(m_filePath, aside)) {
+            ConsoleLog::log(QStringLiteral("UserDefaults: %1 does not parse (%2) and cannot be kept aside; it is not written")
+                                .arg(m_filePath, reason));
+            m_state = FileState::Unreadable;
+            return;
+        }
+        ConsoleLog::log(QStringLiteral("UserDefaults: %1 does not parse (%2); kept aside as %3, starting empty")
+                            .arg(m_filePath, reason, aside));
     }
-    m_values = decode(document.object()).toMap();
+    // Values set while the file could not be read lie over what it holds.
+    for (const QString &key : std::as_const(m_changedWhileUnreadable)) {
+        if (m_values.contains(key))
+            loaded.insert(key, m_values.value(key));
+        else
+            loaded.remove(key);
+    }
+    m_changedWhileUnreadable.clear();
+    m_values = loaded;
+    m_state = FileState::Loaded;
 }
 
 QVariant UserDefaults::value(const QString &key) const
@@ -169,19 +227,21 @@ QDateTime UserDefaults::dateForKey(const QString &key) const
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
 }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value)
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!value.isValid())
         m_values.remove(key);
     else
         m_values.insert(key, value);
-    writeLocked();
+    if (m_state == FileState::Unreadable)
+        m_changedWhileUnreadable.insert(key);
+    return writeLocked();
 }
 
-void UserDefaults::removeObjectForKey(const QString &key)
+bool UserDefaults::removeObjectForKey(const QString &key)
 {
-    setValue(key, QVariant());
+    return setValue(key, QVariant());
 }
 
 bool UserDefaults::synchronize()
@@ -192,12 +252,18 @@ bool UserDefaults::synchronize()
 
 bool UserDefaults::writeLocked()
 {
+    if (m_state == FileState::Unreadable) {
+        loadLocked(); // the file may be readable again
+        if (m_state == FileState::Unreadable)
+            return false;
+    }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         ConsoleLog::log(QStringLiteral("UserDefaults: cannot write %1").arg(m_filePath));
         return false;
     }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QJsonObject object = encode(m_values).toObject();
     file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
     if (!file.commit()) {

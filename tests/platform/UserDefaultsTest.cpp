@@ -1,3 +1,4 @@
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,16 +76,131 @@ TEST(UserDefaults, AProcessKilledWhileWritingLeavesAReadableFile)
     }
 }
 
-TEST(UserDefaults, AFileThatIsNotJsonStartsEmptyWithoutCrashing)
+TEST(UserDefaults, AFileThatDoesNotParseIsKeptAsideAndTheDefaultsStartEmpty)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("UserDefaults.json"));
+    for (const QByteArray &content : {QByteArray("{ not json"), QByteArray("{\"uniqueIdentifierForThisAppInstall\": \"A-B\", \"la"),
+                                      QByteArray("[1, 2]")}) {
+        SCOPED_TRACE(content.toStdString());
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.contains(QStringLiteral("x")));
+        EXPECT_TRUE(defaults.setValue(QStringLiteral("x"), 1));
+        EXPECT_EQ(UserDefaults(path).integerForKey(QStringLiteral("x")), 1);
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("UserDefaults.json.unparsable-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(dir.filePath(aside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), content);
+    }
+}
+
+TEST(UserDefaults, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserDefaults.json"));
+    {
+        UserDefaults first(path);
+        ASSERT_TRUE(first.setValue(QStringLiteral("uniqueIdentifierForThisAppInstall"), QStringLiteral("A-B-C")));
+        ASSERT_TRUE(first.setValue(QStringLiteral("remindMeEnabled"), true));
+    }
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{ not json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
     file.close();
+
+    // No file descriptor left at the moment of the read: the limit is the lowest free descriptor.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    const rlimit exhausted{rlim_t(lowestFree), limit.rlim_max};
+    std::unique_ptr<UserDefaults> defaults;
+    bool written = true;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    defaults = std::make_unique<UserDefaults>(path);
+    written = defaults->setValue(QStringLiteral("lastSync"), 7);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(defaults->integerForKey(QStringLiteral("lastSync")), 7);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    // Readable again: the next change writes what the file held and what was set meanwhile.
+    EXPECT_TRUE(defaults->setValue(QStringLiteral("remindMeDate"), QStringLiteral("08:00")));
+    UserDefaults restarted(path);
+    EXPECT_EQ(restarted.stringForKey(QStringLiteral("uniqueIdentifierForThisAppInstall")), QStringLiteral("A-B-C"));
+    EXPECT_TRUE(restarted.boolForKey(QStringLiteral("remindMeEnabled")));
+    EXPECT_EQ(restarted.integerForKey(QStringLiteral("lastSync")), 7);
+    EXPECT_EQ(restarted.stringForKey(QStringLiteral("remindMeDate")), QStringLiteral("08:00"));
+}
+
+TEST(UserDefaults, ValuesComeBackExactlyAsTheyWereStored)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserDefaults.json"));
+    const qint64 big = (qint64(1) << 60) + 1;
+    const QVariantMap looksLikeDate{{QStringLiteral("$date"), 1767225600123LL}};
+    const QVariantMap looksLikeData{{QStringLiteral("$data"), QStringLiteral("AAE=")}};
+    const QVariantMap looksLikeWrapper{{QStringLiteral("$map"), QVariantMap{{QStringLiteral("a"), 1}}}};
+    {
+        UserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("big"), QVariant::fromValue(big));
+        defaults.setValue(QStringLiteral("negative"), QVariant::fromValue(-big));
+        defaults.setValue(QStringLiteral("date-like map"), looksLikeDate);
+        defaults.setValue(QStringLiteral("data-like map"), looksLikeData);
+        defaults.setValue(QStringLiteral("wrapper-like map"), looksLikeWrapper);
+        defaults.setValue(QStringLiteral("nested"), QVariantList{QVariantMap{{QStringLiteral("$date"), QStringLiteral("x")}}});
+    }
+    UserDefaults restarted(path);
+    EXPECT_EQ(restarted.integerForKey(QStringLiteral("big")), big);
+    EXPECT_EQ(restarted.integerForKey(QStringLiteral("negative")), -big);
+    EXPECT_EQ(restarted.value(QStringLiteral("date-like map")).toMap().value(QStringLiteral("$date")).toLongLong(), 1767225600123LL);
+    EXPECT_EQ(restarted.value(QStringLiteral("date-like map")).typeId(), QMetaType::QVariantMap);
+    EXPECT_EQ(restarted.value(QStringLiteral("data-like map")).toMap(), looksLikeData);
+    EXPECT_EQ(restarted.value(QStringLiteral("wrapper-like map")).toMap().value(QStringLiteral("$map")).toMap().value(QStringLiteral("a")).toInt(), 1);
+    EXPECT_EQ(restarted.value(QStringLiteral("nested")).toList().value(0).toMap().value(QStringLiteral("$date")).toString(), QStringLiteral("x"));
+}
+
+TEST(UserDefaults, TheFileAndTheDataFolderAreTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("pulsory"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther));
+    const QString path = root + QStringLiteral("/UserDefaults.json");
+    {
+        QFile older(path);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("{}");
+        older.close();
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    }
+    Paths::setRoot(root);
+    const QStringList folders{Paths::dataDirectory(), Paths::documentsDirectory(), Paths::cachesDirectory()};
+    QFile written(Paths::dataDirectory() + QStringLiteral("/analytics.jsonl"));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.close();
     UserDefaults defaults(path);
-    EXPECT_FALSE(defaults.contains(QStringLiteral("x")));
-    defaults.setValue(QStringLiteral("x"), 1);
-    EXPECT_EQ(UserDefaults(path).integerForKey(QStringLiteral("x")), 1);
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("k"), 1));
+    Paths::setRoot(QString());
+
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString &folder : folders)
+        EXPECT_EQ(QFileInfo(folder).permissions() & others, QFileDevice::Permissions()) << folder.toStdString();
+    for (const QString &file : {path, written.fileName()})
+        EXPECT_EQ(QFileInfo(file).permissions() & others, QFileDevice::Permissions()) << file.toStdString();
 }
