@@ -103,10 +103,9 @@ int main(int argc, char **argv)
         return 2;
     }
     Paths::setRoot(dataDirectory);
-    KDDatabaseError storeError;
-    std::shared_ptr<KDPersistentStore> store =
-        KDPersistentStore::open(QDir(dataDirectory).filePath(KDPersistentStore::kStoreFileName), &storeError);
-    if (!store) {
+    std::shared_ptr<KDPersistentStore> store;
+    const KDDatabaseError storeError = KDPersistentStore::open(QDir(dataDirectory).filePath(KDPersistentStore::kStoreFileName), &store);
+    if (!storeError.ok()) {
         printError(QStringLiteral("cannot open the store: %1").arg(storeError.message()));
         return 2;
     }

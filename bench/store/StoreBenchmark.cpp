@@ -38,7 +38,8 @@ constexpr int kRows = 10000;
 
 std::shared_ptr<KDPersistentStore> openStore(const QString &path)
 {
-    std::shared_ptr<KDPersistentStore> store = KDPersistentStore::open(path);
+    std::shared_ptr<KDPersistentStore> store;
+    KDPersistentStore::open(path, &store);
     KDPersistentStore::setDefaultStore(store);
     return store;
 }
@@ -67,7 +68,7 @@ void BM_InsertAndSave(benchmark::State &state)
         state.ResumeTiming();
 
         addMeasurements(user, kRows, 50);
-        if (user->saveAndWait())
+        if (!user->saveAndWait().ok())
             state.SkipWithError("save failed");
 
         state.PauseTiming();
@@ -174,8 +175,10 @@ void BM_FetchLiveSortedBySql(benchmark::State &state)
     request.sortAttribute = QStringLiteral("date");
     request.ascending = false;
     for (auto _ : state) {
-        QList<Measurement::Ptr> measurements =
-            Measurement::managedObjectsWithCoreDataObjects(f.store->mainContext()->executeFetchRequest(request));
+        QList<KDManagedObjectPtr> objects;
+        if (!f.store->mainContext()->executeFetchRequest(request, &objects).ok())
+            state.SkipWithError("fetch failed");
+        QList<Measurement::Ptr> measurements = Measurement::managedObjectsWithCoreDataObjects(objects);
         if (measurements.size() != kRows)
             state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(measurements);
@@ -202,7 +205,7 @@ void BM_SaveOne(benchmark::State &state)
         m->setDate(QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(i++));
         m->setHeartRateValue(72);
         user->addHeartRateMeasurement(m);
-        if (m->saveAndWait())
+        if (!m->saveAndWait().ok())
             state.SkipWithError("save failed");
     }
     KDPersistentStore::setDefaultStore(nullptr);
@@ -281,7 +284,7 @@ void BM_MergeDownloaded(benchmark::State &state)
                 }
                 m->save();
             }
-            failed = merging->saveAndWait().has_value();
+            failed = !merging->saveAndWait().ok();
         });
 
         state.PauseTiming();

@@ -59,7 +59,8 @@ struct SyncWorld {
     // A fresh store with a stored user for the account.
     std::pair<std::shared_ptr<KDPersistentStore>, KDDatabaseUser::Ptr> freshStore(const QTemporaryDir &dir) const
     {
-        std::shared_ptr<KDPersistentStore> store = KDPersistentStore::open(dir.filePath(KDPersistentStore::kStoreFileName));
+        std::shared_ptr<KDPersistentStore> store;
+        KDPersistentStore::open(dir.filePath(KDPersistentStore::kStoreFileName), &store);
         KDPersistentStore::setDefaultStore(store);
         KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
         user->setGlobalId(userId);

@@ -2,7 +2,9 @@
 // One stored heart-rate measurement (entity "KDCoreDataHeartRateMeasurement"). Every accessor
 // passes its value straight to the attribute of the same name (nil allowed) and never saves. The
 // owner is set only through KDDatabaseUser::addHeartRateMeasurement (there is no userId accessor).
-// Deleting in the history is a soft delete: `markAsDeleted` only stamps `deletedAt`.
+// Deleting in the history is a soft delete: `markAsDeleted` only stamps `deletedAt`. Only the saves
+// report a failure (KDDatabaseObject); a value the store refuses is logged and the attribute keeps
+// its value.
 //
 // Dates are answered as instants in UTC (Qt::UTC); use toLocalTime() for calendar fields such as
 // the month or the day. Same thread rules as KDDatabaseObject. Shared as KDDatabaseHeartRateMeasurement::Ptr, which can

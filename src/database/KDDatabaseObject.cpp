@@ -5,7 +5,6 @@
 #include "platform/ConsoleLog.h"
 #include "platform/MainQueue.h"
 
-#include <stdexcept>
 
 namespace {
 const int kRegisteredMetaType = qRegisterMetaType<KDDatabaseObject::Ptr>();
@@ -46,7 +45,7 @@ KDDatabaseObject::~KDDatabaseObject() = default;
 
 const KDEntityDescription &KDDatabaseObject::coreDataClassForPersistentObject()
 {
-    throw std::logic_error("-[KDDatabaseObject coreDataClassForPersistentObject]: unrecognized selector sent to class");
+    qFatal("+[KDDatabaseObject coreDataClassForPersistentObject]: unrecognized selector sent to class");
 }
 
 QHash<QString, QString> KDDatabaseObject::propertyMappingDictionary()
@@ -82,7 +81,7 @@ void KDDatabaseObject::saveWithCompletion(SaveCompletion completion)
     }
 }
 
-std::optional<KDDatabaseError> KDDatabaseObject::saveAndWait()
+KDDatabaseError KDDatabaseObject::saveAndWait()
 {
     if (KDManagedObjectContextPtr context = managedObjectContext())
         return context->saveNestedAndWait();
@@ -254,8 +253,7 @@ KDPredicate KDDatabaseObject::predicateByReplacingPropertiesInDictionary(const Q
 const KDEntityDescription *KDDatabaseObject::requireEntity(const KDRecordClass &recordClass)
 {
     if (!recordClass.entity)
-        throw std::logic_error(QStringLiteral("+[%1 coreDataClassForPersistentObject]: unrecognized selector sent to class")
-                                   .arg(recordClass.name).toStdString());
+        qFatal("+[%s coreDataClassForPersistentObject]: unrecognized selector sent to class", qPrintable(recordClass.name));
     return recordClass.entity;
 }
 
@@ -275,7 +273,9 @@ QList<KDManagedObjectPtr> KDDatabaseObject::fetchObjects(const KDRecordClass &re
         request.sortAttribute = coreDataAttributeFromAttribute(sortProperty, recordClass);
         request.ascending = ascending;
     }
-    return context->executeFetchRequest(request);
+    QList<KDManagedObjectPtr> objects;
+    context->executeFetchRequest(request, &objects); // a failure is logged and answers nothing
+    return objects;
 }
 
 KDManagedObjectPtr KDDatabaseObject::objectForObjectId(const QString &objectId, const KDEntityDescription *entity)

@@ -9,6 +9,12 @@
 // record belongs to its object's context: use it on that context's thread or through
 // performBlock / performBlockAndWait. A record made when no store is open wraps nothing and reads
 // nil.
+//
+// Failures: only the saves report one, as a KDDatabaseError (`saveAndWait`, `saveWithCompletion`,
+// `saveInBackgroundWithErrorHandler`; StoreClosed for a record that wraps nothing or whose store
+// has gone, WriteFailed). `save` logs its failure and keeps the changes pending. Finders answer an
+// empty list when nothing matches or the fetch fails (logged). Asking the base for its entity, or
+// a record class without one, is a programming error that stops the program.
 #include "database/KDRecordClass.h"
 #include "database/predicate/KDPredicate.h"
 #include "database/store/KDDatabaseError.h"
@@ -23,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class KDDatabaseObject {
 public:
@@ -45,8 +52,8 @@ public:
     virtual ~KDDatabaseObject();
 
     // --- Subclass contract
-    // The entity of the record class. The base has none: calling it is a programming error
-    // (std::logic_error).
+    // The entity of the record class. The base has none: calling it is a programming error that
+    // stops the program.
     static const KDEntityDescription &coreDataClassForPersistentObject();
     // Entity attribute name -> record property name, for the names queries may use. Empty here.
     static QHash<QString, QString> propertyMappingDictionary();
@@ -69,14 +76,20 @@ public:
     void save();
     // The nested save with its outcome, on the main queue, once the file has been written.
     void saveWithCompletion(SaveCompletion completion);
-    // The nested save done before returning (every level up to the file); the error, if any.
-    std::optional<KDDatabaseError> saveAndWait();
+    // A completion written for an optional error would be handed a status that is always there.
+    template <typename F, std::enable_if_t<std::is_invocable_v<F &, std::nullopt_t>, int> = 0>
+    void saveWithCompletion(F)
+    {
+        static_assert(!sizeof(F), "a save completion receives a KDDatabaseError (test ok()), not an optional");
+    }
+    // The nested save done before returning (every level up to the file).
+    KDDatabaseError saveAndWait();
     // Saves the record's context on its queue (then the file, when the context is the main-thread
     // context); then, on the main queue, the error handler with a failure and the completion.
     void saveInBackgroundWithErrorHandler(std::function<void(const KDDatabaseError &)> errorHandler,
                                           std::function<void()> completion);
     // Deletes the object from its context (a hard delete, written at the next save).
-    void deleteEntity();
+    virtual void deleteEntity();
 
     // --- Queue
     void performBlock(std::function<void()> block);

@@ -6,7 +6,8 @@
 //   static QHash<QString, QString> propertyMappingDictionary();   (optional; empty by default)
 //   explicit Derived(KDManagedObjectPtr object);                     (wraps the object)
 // and gets createEntity, the finders and the wrappers answering its own record type. Same thread
-// rules as KDDatabaseObject.
+// rules as KDDatabaseObject. Nothing here reports a failure: creators answer null when no store is
+// open, finders an empty list (or null) when nothing matches or the fetch failed (logged).
 #include "database/KDDatabaseObject.h"
 #include "database/store/KDPersistentStore.h"
 

@@ -5,7 +5,6 @@
 #include "platform/Keychain.h"
 
 #include <cmath>
-#include <stdexcept>
 
 const QString KDDatabaseUser::kKeychainService = QStringLiteral("pulsory.store.credentials");
 
@@ -23,7 +22,7 @@ QVariant textVariant(const QString &text)
 
 [[noreturn]] void unrecognizedSelector(const char *selector)
 {
-    throw std::logic_error(std::string("-[KDDatabaseUser ") + selector + "]: unrecognized selector sent to instance");
+    qFatal("-[KDDatabaseUser %s]: unrecognized selector sent to instance", selector);
 }
 
 } // namespace
@@ -98,7 +97,8 @@ KDManagedObjectPtr additionalInfoOf(const KDManagedObjectPtr &user)
     KDFetchRequest request;
     request.entity = KDStoreSchema::current().entityNamed(KDStoreSchema::kUserAdditionalInfo);
     request.predicate = KDPredicate::comparison(QStringLiteral("user"), KDPredicate::Operator::Equal, user->objectKey().key);
-    const QList<KDManagedObjectPtr> infos = user->managedObjectContext()->executeFetchRequest(request);
+    QList<KDManagedObjectPtr> infos;
+    user->managedObjectContext()->executeFetchRequest(request, &infos); // a failure reads as no row (logged)
     return infos.isEmpty() ? nullptr : infos.first();
 }
 
@@ -133,12 +133,14 @@ QString KDDatabaseUser::secret(const QString &attribute) const
     const QString account = objectId() + QLatin1Char('#') + attribute;
     const QVariant legacy = object->valueForKey(attribute);
     if (legacy.isValid()) {
-        // Still in the old clear-text column: move it into the keychain.
+        // Still in the old clear-text column: moved into the keychain, and cleared only once a
+        // keychain that outlives the process holds it (a memory one would lose it at exit).
         const QString text = legacy.toString();
-        if (text.isEmpty() || Keychain::shared().setSecret(kKeychainService, account, text))
+        Keychain &keychain = Keychain::shared();
+        if (text.isEmpty() || (keychain.setSecret(kKeychainService, account, text) && keychain.isPersistent()))
             object->setValueForKey(attribute, QVariant());
         else
-            ConsoleLog::log(QStringLiteral("Store: the keychain refused the %1 of a user; it stays where it was").arg(attribute));
+            ConsoleLog::log(QStringLiteral("Store: no lasting keychain took the %1 of a user; it stays where it was").arg(attribute));
         if (!text.isEmpty())
             return text;
     }
@@ -162,6 +164,13 @@ void KDDatabaseUser::setSecret(const QString &attribute, const QString &secret)
         ConsoleLog::log(QStringLiteral("Store: the keychain refused the %1 of a user").arg(attribute));
     if (object->valueForKey(attribute).isValid())
         object->setValueForKey(attribute, QVariant());
+}
+
+void KDDatabaseUser::deleteEntity()
+{
+    for (const QString &attribute : {kPassword, kFacebookAccessToken})
+        setSecret(attribute, QString());
+    KDDatabaseRecord::deleteEntity();
 }
 
 // --- Measurements

@@ -6,8 +6,13 @@
 // Credentials: the password and the social-network access token live in the keychain
 // (Keychain::shared(), service kKeychainService, account "<objectId>#password" /
 // "<objectId>#facebookAccessToken"), never in the store file; a record in a never-saving context
-// keeps them in memory only. A value still found in the entity's old clear-text column is read,
-// moved into the keychain and cleared in the record's context (written with its next save).
+// keeps them in memory only. A value still found in the entity's old clear-text column is read and
+// moved into the keychain; the column is cleared in the record's context (written with its next
+// save) only once a keychain that outlives the process holds it. Deleting the user removes both.
+//
+// Failures: only the saves report one (KDDatabaseObject). The setters never fail (a value the store
+// refuses is logged and the attribute keeps its value); a keychain that refuses a secret is logged.
+// The four members a stored user does not support stop the program.
 //
 // The measurement queries answer new records in store order (no sorting), possibly empty; a
 // user's measurements are those whose "userId" is the user's objectId.
@@ -69,8 +74,12 @@ public:
     void setStepLengthInMeter(float stepLengthInMeter);
     KDManagedObjectPtr coreDataUser() const { return coreDataObject(); }
 
+    // Deletes the user (written at the next save) and removes its password and access token from
+    // the keychain at once.
+    void deleteEntity() override;
+
     // A stored user has no numeric user id, and the two flags are derived: these four are
-    // programming errors and throw std::logic_error.
+    // programming errors that stop the program.
     int userId() const override;
     void setUserId(int userId) override;
     void setIsLocal(bool isLocal) override;

@@ -32,9 +32,10 @@ KDFMeasurementRecordSaver::Outcome KDFMeasurementRecordSaver::save(const KDFFini
     record->setHeartRateValue(finished.heartRateValue);
     record->setMeasurementDuration(finished.measurementDuration);
     record->setDate(QDateTime::fromMSecsSinceEpoch(std::llround(finished.date * 1000.0)));
-    if (std::optional<KDDatabaseError> error = record->saveAndWait())
-        return failed(error->code(), error->message());
-    return {std::move(record), std::nullopt};
+    const KDDatabaseError error = record->saveAndWait();
+    if (!error.ok())
+        return failed(error.code(), error.message());
+    return {std::move(record), KDDatabaseError()};
 }
 
 std::function<std::any(const KDFFinishedMeasurement &)>

@@ -15,7 +15,6 @@
 #include <any>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class KDPersistentStore;
 
@@ -24,7 +23,7 @@ public:
     struct Outcome {
         // The saved record; null when the save failed.
         KDDatabaseHeartRateMeasurement::Ptr record;
-        std::optional<KDDatabaseError> error;
+        KDDatabaseError error;
     };
 
     static Outcome save(const KDFFinishedMeasurement &finished, const std::shared_ptr<KDPersistentStore> &store);

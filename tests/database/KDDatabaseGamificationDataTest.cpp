@@ -32,7 +32,7 @@ TEST_F(StoreTest, ImageAddressesFollowTheState)
     EXPECT_FALSE(badge->isInStackGroup());
 }
 
-TEST_F(StoreTest, SetValuesReplacesWhatTheItemHeld)
+TEST_F(StoreTest, SetValuesReplacesWhatTheItemHeldAndKeepsWhatItIsGivenAgain)
 {
     Item::Ptr item = Item::createEntity();
     auto value = [](const char *type, const char *text) {
@@ -42,7 +42,7 @@ TEST_F(StoreTest, SetValuesReplacesWhatTheItemHeld)
         return v;
     };
     item->setValues({value("repetitions", "12"), value("distance", "5000"), value("time", "60")});
-    ASSERT_FALSE(item->saveAndWait());
+    ASSERT_TRUE(item->saveAndWait().ok());
     EXPECT_EQ(item->values().size(), 3);
 
     item->setValues({value("repetitions", "20"), value("pace", "4:30")});
@@ -50,9 +50,19 @@ TEST_F(StoreTest, SetValuesReplacesWhatTheItemHeld)
     for (const auto &v : item->values())
         types << v->type() + QLatin1Char('=') + v->value();
     EXPECT_EQ(types, (QStringList{QStringLiteral("repetitions=20"), QStringLiteral("pace=4:30")}));
+    // Given what it holds, it keeps it; given some of it, it keeps those.
+    item->setValues(item->values());
+    EXPECT_EQ(item->values().size(), 2);
+    ASSERT_TRUE(item->saveAndWait().ok());
+    EXPECT_EQ(countInFile(QStringLiteral("KDMCoreDataGamificationDataValue")), 2);
+    item->setValues({item->values().last(), value("time", "61")});
+    types.clear();
+    for (const auto &v : item->values())
+        types << v->type() + QLatin1Char('=') + v->value();
+    EXPECT_EQ(types, (QStringList{QStringLiteral("pace=4:30"), QStringLiteral("time=61")}));
     item->setValues({});
     EXPECT_TRUE(item->values().isEmpty());
-    ASSERT_FALSE(item->saveAndWait());
+    ASSERT_TRUE(item->saveAndWait().ok());
     EXPECT_EQ(countInFile(QStringLiteral("KDMCoreDataGamificationDataValue")), 0);
 }
 
@@ -84,7 +94,7 @@ TEST_F(StoreTest, BadgesAndRecordsOfOneUserAndTheSyncTime)
     const QDateTime first(QDate(2026, 2, 1), QTime(10, 0));
     user->setLastGamificationDataUpdatedAt(first);
     user->setLastGamificationDataUpdatedAt(first.addDays(1));
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataUserGamificationAware")), 1);
     restart();
     KDDatabaseUser::Ptr again = KDDatabaseUser::findByObjectId(user->objectId());

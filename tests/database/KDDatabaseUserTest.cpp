@@ -40,7 +40,7 @@ protected:
         add(user, 66, 4, 106, synced, true);         // soft-deleted after its upload
         add(other, 71, 2, std::nullopt, {}, false);  // another user's
         add(other, 72, 2, 102, synced, false);       // another user's, same server id as 62
-        ASSERT_FALSE(user->saveAndWait());
+        ASSERT_TRUE(user->saveAndWait().ok());
     }
 
     void add(const KDDatabaseUser::Ptr &owner, int value, int type, std::optional<qint64> serverId,
@@ -169,7 +169,7 @@ TEST_F(StoreTest, DefaultUserIsTheStoredAnonymousUserAndNeverANamedOne)
     EXPECT_TRUE(fresh->genderIsMale());
     EXPECT_TRUE(fresh->usesMetricSystem());
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataUser")), 0); // not saved
-    ASSERT_FALSE(fresh->saveAndWait());
+    ASSERT_TRUE(fresh->saveAndWait().ok());
 
     // Users who are not anonymous, created later, are never taken for it.
     for (int i = 0; i < 4; ++i) {
@@ -183,7 +183,7 @@ TEST_F(StoreTest, DefaultUserIsTheStoredAnonymousUserAndNeverANamedOne)
             u->setEmail(QStringLiteral("a@b.c"));
         if (i == 3)
             u->setFacebookAccessToken(QStringLiteral("token"));
-        ASSERT_FALSE(u->saveAndWait());
+        ASSERT_TRUE(u->saveAndWait().ok());
     }
     restart();
     KDDatabaseUser::Ptr again = KDDatabaseUser::defaultUser();
@@ -198,7 +198,7 @@ TEST_F(StoreTest, CredentialsLiveInTheKeychainNeverInTheFile)
     user->setPassword(QStringLiteral("s3cret pa55"));
     user->setFacebookAccessToken(QStringLiteral("EAAB-token"));
     EXPECT_TRUE(user->isFacebookUser());
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
 
     QFile file(storePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -217,6 +217,14 @@ TEST_F(StoreTest, CredentialsLiveInTheKeychainNeverInTheFile)
     found->setFacebookAccessToken(QString());
     EXPECT_FALSE(found->isFacebookUser());
     EXPECT_FALSE(Keychain::shared().secret(KDDatabaseUser::kKeychainService, user->objectId() + QStringLiteral("#facebookAccessToken")));
+
+    // Deleting the user takes its credentials out of the keychain too.
+    found->setFacebookAccessToken(QStringLiteral("EAAB-token"));
+    found->deleteEntity();
+    ASSERT_TRUE(found->saveAndWait().ok());
+    for (const char *item : {"#password", "#facebookAccessToken"})
+        EXPECT_FALSE(Keychain::shared().secret(KDDatabaseUser::kKeychainService, user->objectId() + QLatin1String(item))) << item;
+    EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataUser")), 0);
 }
 
 TEST_F(StoreTest, DerivedFlagsAndUnsupportedMembers)
@@ -225,7 +233,7 @@ TEST_F(StoreTest, DerivedFlagsAndUnsupportedMembers)
     EXPECT_TRUE(user->isLocal());
     user->setGlobalId(18446744073709551000ull);
     EXPECT_FALSE(user->isLocal());
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
     restart();
     KDDatabaseUser::Ptr found = KDDatabaseUser::findByObjectId(user->objectId());
     EXPECT_EQ(found->globalId(), 18446744073709551000ull);
@@ -245,17 +253,20 @@ TEST_F(StoreTest, DerivedFlagsAndUnsupportedMembers)
     found->setStepLengthInMeter(0.8f);
     EXPECT_FLOAT_EQ(found->stepLengthInMeter(), 0.8f);
 
-    EXPECT_THROW(found->userId(), std::logic_error);
-    EXPECT_THROW(found->setUserId(1), std::logic_error);
-    EXPECT_THROW(found->setIsLocal(true), std::logic_error);
-    EXPECT_THROW(found->setIsFacebookUser(true), std::logic_error);
-    EXPECT_THROW(KDDatabaseObject::coreDataClassForPersistentObject(), std::logic_error);
+    // A stored user has no numeric id and derives its flags; the base record has no entity. Asking
+    // for them is a programming error that stops the program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(found->userId(), "-\\[KDDatabaseUser userId\\]: unrecognized selector");
+    EXPECT_DEATH(found->setUserId(1), "setUserId:");
+    EXPECT_DEATH(found->setIsLocal(true), "setIsLocal:");
+    EXPECT_DEATH(found->setIsFacebookUser(true), "setIsFacebookUser:");
+    EXPECT_DEATH(KDDatabaseObject::coreDataClassForPersistentObject(), "KDDatabaseObject coreDataClassForPersistentObject");
 
     Measurement::Ptr m = Measurement::createEntity();
     found->addHeartRateMeasurement(m);
     found->addHeartRateMeasurement(Measurement::createEntity());
-    ASSERT_FALSE(found->saveAndWait());
+    ASSERT_TRUE(found->saveAndWait().ok());
     found->deleteAllMeasurementsForScreenshotMode();
-    ASSERT_FALSE(found->saveAndWait());
+    ASSERT_TRUE(found->saveAndWait().ok());
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 0);
 }

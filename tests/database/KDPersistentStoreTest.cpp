@@ -8,9 +8,11 @@
 #include "support/Wait.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using Measurement = KDDatabaseHeartRateMeasurement;
@@ -29,7 +31,7 @@ Measurement::Ptr savedMeasurement(int value)
 {
     Measurement::Ptr measurement = Measurement::createEntity();
     measurement->setHeartRateValue(value);
-    EXPECT_FALSE(measurement->saveAndWait());
+    EXPECT_TRUE(measurement->saveAndWait().ok());
     return measurement;
 }
 
@@ -44,7 +46,7 @@ TEST_F(StoreTest, ObjectIdIsPermanentFromCreationAndSurvivesARestart)
         << idBeforeSave.toStdString();
     user->setEmail(QStringLiteral("ann@example.org"));
     user->setWeightInKg(61.5f);
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
     EXPECT_EQ(user->objectId(), idBeforeSave);
 
     restart();
@@ -58,15 +60,15 @@ TEST_F(StoreTest, ObjectIdIsPermanentFromCreationAndSurvivesARestart)
 TEST_F(StoreTest, FindByObjectIdAnswersNilForMalformedForeignAndDeletedIds)
 {
     KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
     const QString id = user->objectId();
     Measurement::Ptr measurement = savedMeasurement(70);
 
     QTemporaryDir otherDir;
-    std::shared_ptr<KDPersistentStore> other = KDPersistentStore::open(otherDir.filePath(QStringLiteral("other.sqlite")));
-    ASSERT_TRUE(other);
+    std::shared_ptr<KDPersistentStore> other;
+    ASSERT_TRUE(KDPersistentStore::open(otherDir.filePath(QStringLiteral("other.sqlite")), &other).ok());
     KDManagedObjectPtr foreignObject = other->mainContext()->insertNewObject(KDDatabaseUser::coreDataClassForPersistentObject());
-    ASSERT_FALSE(other->mainContext()->saveNestedAndWait());
+    ASSERT_TRUE(other->mainContext()->saveNestedAndWait().ok());
     const QString foreignId = foreignObject->objectURI();
 
     QString unknownEntity = id;
@@ -88,12 +90,12 @@ TEST_F(StoreTest, FindByObjectIdAnswersNilForMalformedForeignAndDeletedIds)
     EXPECT_TRUE(KDDatabaseUser::findByObjectId(id));
     user->deleteEntity();
     EXPECT_FALSE(KDDatabaseUser::findByObjectId(id));
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
     restart();
     EXPECT_FALSE(KDDatabaseUser::findByObjectId(id));
     // A key is never handed out twice, so the old id never names a newer row.
     KDDatabaseUser::Ptr newer = KDDatabaseUser::createEntity();
-    ASSERT_FALSE(newer->saveAndWait());
+    ASSERT_TRUE(newer->saveAndWait().ok());
     EXPECT_NE(newer->objectId(), id);
     EXPECT_FALSE(KDDatabaseUser::findByObjectId(id));
 }
@@ -101,7 +103,7 @@ TEST_F(StoreTest, FindByObjectIdAnswersNilForMalformedForeignAndDeletedIds)
 TEST_F(StoreTest, TwoFindsOfOneRowAreEqualButDistinctRecords)
 {
     KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
     restart();
     KDDatabaseUser::Ptr first = KDDatabaseUser::findByObjectId(user->objectId());
     const QList<KDDatabaseUser::Ptr> all = KDDatabaseUser::findAll();
@@ -130,11 +132,11 @@ TEST_F(StoreTest, TransientRecordIsNeverStored)
     working->setEmail(QStringLiteral("ann@example.org"));
     working->setPassword(QStringLiteral("pw"));
     EXPECT_FALSE(working->managedObjectContext()->hasChanges());
-    EXPECT_FALSE(working->saveAndWait());
+    EXPECT_TRUE(working->saveAndWait().ok());
     working->save();
     bool chainDone = false;
-    working->saveWithCompletion([&](const std::optional<KDDatabaseError> &error) {
-        EXPECT_FALSE(error);
+    working->saveWithCompletion([&](const KDDatabaseError &error) {
+        EXPECT_TRUE(error.ok());
         chainDone = true;
     });
     ASSERT_TRUE(waitUntil([&] { return chainDone; }));
@@ -195,7 +197,7 @@ TEST_F(StoreTest, FetchSeesPendingInsertsChangesAndDeletionsOfItsContextAndParen
     EXPECT_EQ(seenInBackground, (QList<int>{70, 80}));
     EXPECT_EQ(valuesOf(Measurement::findAllByPredicate(above55)), (QList<int>{90, 70, 80}));
 
-    ASSERT_FALSE(fresh->saveAndWait());
+    ASSERT_TRUE(fresh->saveAndWait().ok());
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 3);
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement"), QStringLiteral("heartRateValue = 90")), 1);
     restart();
@@ -208,7 +210,7 @@ TEST_F(StoreTest, ALookupRightAfterASaveThatDoesNotWaitFindsTheRecordWhileItIsWr
     // waiting, next. The saves reach the file meanwhile; no lookup may miss a record on its way
     // there (a miss creates a duplicate).
     KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
     const QString userId = user->objectId();
     constexpr int kItems = 3000;
     std::atomic<int> missed{0};
@@ -228,7 +230,7 @@ TEST_F(StoreTest, ALookupRightAfterASaveThatDoesNotWaitFindsTheRecordWhileItIsWr
             if (!mine->heartRateMeasurementWithServerId(1000 + i) || !mine->heartRateMeasurementWithServerId(1000 + i / 2))
                 ++missed;
         }
-        EXPECT_FALSE(mine->saveAndWait());
+        EXPECT_TRUE(mine->saveAndWait().ok());
         done = true;
     });
     ASSERT_TRUE(waitUntil([&] { return done.load(); }, 60000));
@@ -245,7 +247,7 @@ TEST_F(StoreTest, ReadsOfARowDeletedElsewhereFailSoft)
         Measurement::Ptr mine = Measurement::findByObjectId(measurement->objectId());
         ASSERT_TRUE(mine);
         mine->deleteEntity();
-        EXPECT_FALSE(mine->saveAndWait());
+        EXPECT_TRUE(mine->saveAndWait().ok());
     }).join();
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 0);
     EXPECT_FALSE(measurement->heartRateValue());
@@ -257,10 +259,10 @@ TEST_F(StoreTest, SaveReportsItsOutcomeAndARecordOutlivingItsStoreFailsSoft)
 {
     Measurement::Ptr measurement = Measurement::createEntity();
     measurement->setHeartRateValue(71);
-    std::optional<std::optional<KDDatabaseError>> outcome;
-    measurement->saveWithCompletion([&](const std::optional<KDDatabaseError> &error) { outcome = error; });
+    std::optional<KDDatabaseError> outcome;
+    measurement->saveWithCompletion([&](const KDDatabaseError &error) { outcome = error; });
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
-    EXPECT_FALSE(*outcome);
+    EXPECT_TRUE(outcome->ok());
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 1);
 
     bool errorSeen = false, completed = false;
@@ -277,34 +279,144 @@ TEST_F(StoreTest, SaveReportsItsOutcomeAndARecordOutlivingItsStoreFailsSoft)
     KDPersistentStore::setDefaultStore(nullptr);
     store.reset();
     measurement->setHeartRateValue(72);
-    const std::optional<KDDatabaseError> error = measurement->saveAndWait();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), KDDatabaseError::StoreClosed);
+    const KDDatabaseError error = measurement->saveAndWait();
+    EXPECT_EQ(error.code(), KDDatabaseError::StoreClosed);
     EXPECT_EQ(measurement->heartRateValue(), 72);
 }
 
-TEST_F(StoreTest, AFileThatIsNoStoreIsLeftUntouched)
+namespace {
+
+// Runs statements on a file through a plain connection of its own (another program's writes).
+bool runOnFile(const QString &path, const QStringList &statements)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("heartrate-model.sqlite"));
-    QByteArray garbage("this is not a database, just some bytes that a broken copy left behind\n");
-    garbage = garbage.repeated(200);
+    const QString name = QUuid::createUuid().toString();
+    bool ok = true;
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(garbage);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString &statement : statements) {
+            QSqlQuery query(db);
+            ok = ok && query.exec(statement);
+        }
+        db.close();
     }
-    KDDatabaseError error;
-    EXPECT_FALSE(KDPersistentStore::open(path, &error));
-    EXPECT_EQ(error.code(), KDDatabaseError::NotAStore);
-    EXPECT_TRUE(env.logContains(QStringLiteral("Store: cannot open")));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), garbage);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("heartrate-model.sqlite")});
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }
 
-TEST_F(StoreTest, OpeningAnOlderFileAddsWhatTheSchemaHasAndMovesAClearTextPassword)
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(StoreTest, TheStoreAndItsJournalAreReadableByTheirOwnerOnly)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    auto expectPrivate = [&](const QString &path) {
+        const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+        EXPECT_EQ(mode & others, QFileDevice::Permissions()) << path.toStdString();
+        EXPECT_EQ(mode & ownerOnly, ownerOnly) << path.toStdString();
+    };
+    // The fixture's store, made in the data folder.
+    Measurement::Ptr measurement = savedMeasurement(72);
+    for (const QString &path : {storePath(), storePath() + QStringLiteral("-wal"), storePath() + QStringLiteral("-shm")}) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        expectPrivate(path);
+    }
+    EXPECT_EQ(QFileInfo(env.dataDirectory()).permissions() & others, QFileDevice::Permissions());
+
+    // An older store that others could read is made private when it is opened.
+    measurement.reset();
+    KDPersistentStore::setDefaultStore(nullptr);
+    store.reset();
+    const QFileDevice::Permissions open = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(storePath(), open));
+    restart();
+    expectPrivate(storePath());
+    EXPECT_EQ(Measurement::findAll().size(), 1);
+}
+
+TEST_F(StoreTest, FilesTheStoreCannotSafelyWriteAreRefusedUntouched)
+{
+    // A store of this application with enough rows for many pages, in a journal of its own.
+    auto makeStore = [&](const QString &path) {
+        std::shared_ptr<KDPersistentStore> made;
+        ASSERT_TRUE(KDPersistentStore::open(path, &made).ok());
+        for (int i = 0; i < 400; ++i) {
+            KDManagedObjectPtr m = made->mainContext()->insertNewObject(Measurement::coreDataClassForPersistentObject());
+            m->setValueForKey(QStringLiteral("notes"), QStringLiteral("note %1 ").arg(i).repeated(20));
+        }
+        ASSERT_TRUE(made->mainContext()->saveNestedAndWait().ok());
+        made.reset();
+        ASSERT_TRUE(runOnFile(path, {QStringLiteral("PRAGMA journal_mode=DELETE")}));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        KDDatabaseError::Code code;
+    };
+    const QList<Case> cases = {
+        {"bytes that are no database", [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray("this is not a database, just some bytes that a broken copy left behind\n").repeated(200));
+         }, KDDatabaseError::NotAStore},
+        {"a store with a damaged page", [&](const QString &path) {
+             makeStore(path);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_GT(file.size(), 4096 * 12);
+             file.seek(4096 * 8);
+             file.write(QByteArray(64, char(0xff)));
+         }, KDDatabaseError::Damaged},
+        {"a store its owner made read-only", [&](const QString &path) {
+             makeStore(path);
+             ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+         }, KDDatabaseError::ReadOnly},
+        {"a store in a folder that cannot be written", [&](const QString &path) {
+             makeStore(path);
+             ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+         }, KDDatabaseError::ReadOnly},
+        {"another program's database", [](const QString &path) {
+             ASSERT_TRUE(runOnFile(path, {QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"),
+                                          QStringLiteral("INSERT INTO notes VALUES (1, 'keep me')")}));
+         }, KDDatabaseError::ForeignSchema},
+        {"a table of ours without its key", [](const QString &path) {
+             ASSERT_TRUE(runOnFile(path, {QStringLiteral("CREATE TABLE \"KDCoreDataUser\" (id INTEGER, email TEXT)"),
+                                          QStringLiteral("INSERT INTO \"KDCoreDataUser\" VALUES (1, 'ann@example.org')")}));
+         }, KDDatabaseError::ForeignSchema},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(KDPersistentStore::kStoreFileName);
+        c.make(path);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const QByteArray before = bytesOf(path);
+        const QFileDevice::Permissions modeBefore = QFileInfo(path).permissions();
+        ASSERT_FALSE(before.isEmpty());
+        env.clearLog();
+
+        std::shared_ptr<KDPersistentStore> refused;
+        const KDDatabaseError error = KDPersistentStore::open(path, &refused);
+        EXPECT_EQ(error.code(), c.code) << error.message().toStdString();
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(env.logContains(QStringLiteral("Store: cannot open")));
+        EXPECT_EQ(bytesOf(path), before);
+        EXPECT_EQ(QFileInfo(path).permissions(), modeBefore);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{KDPersistentStore::kStoreFileName});
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+TEST_F(StoreTest, OpeningAnOlderFileAddsWhatTheSchemaHasAndMovesAClearTextPasswordOnlyIntoALastingKeychain)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.sqlite"));
@@ -321,20 +433,27 @@ TEST_F(StoreTest, OpeningAnOlderFileAddsWhatTheSchemaHasAndMovesAClearTextPasswo
         }
         QSqlDatabase::removeDatabase(name);
     }
-    KDPersistentStore::setDefaultStore(nullptr);
-    store = KDPersistentStore::open(path);
-    ASSERT_TRUE(store);
-    KDPersistentStore::setDefaultStore(store);
+    auto reopen = [&] {
+        KDPersistentStore::setDefaultStore(nullptr);
+        store.reset();
+        ASSERT_TRUE(KDPersistentStore::open(path, &store).ok());
+        KDPersistentStore::setDefaultStore(store);
+    };
+    const QString inClearText = QStringLiteral("SELECT count(*) FROM \"KDCoreDataUser\" WHERE password = 'old secret'");
+    reopen();
 
     QList<KDDatabaseUser::Ptr> users = KDDatabaseUser::findAll();
     ASSERT_EQ(users.size(), 1);
     EXPECT_EQ(users.first()->email(), QStringLiteral("ann@example.org"));
     EXPECT_EQ(users.first()->firstname(), QStringLiteral("Ann"));
     EXPECT_TRUE(users.first()->imageURLString().isNull());
+    // The test's keychain keeps secrets in memory only: the column keeps the password, or it would be
+    // gone after a restart.
     EXPECT_EQ(users.first()->password(), QStringLiteral("old secret"));
     users.first()->setImageURLString(QStringLiteral("https://example.org/a.jpg"));
-    ASSERT_FALSE(users.first()->saveAndWait());
-    EXPECT_EQ(queryFile(path, QStringLiteral("SELECT count(*) FROM \"KDCoreDataUser\" WHERE password IS NULL")).value(0).toInt(), 1);
+    ASSERT_TRUE(users.first()->saveAndWait().ok());
+    EXPECT_EQ(queryFile(path, inClearText).value(0).toInt(), 1);
+    EXPECT_TRUE(env.logContains(QStringLiteral("no lasting keychain took the password")));
     EXPECT_EQ(queryFile(path, QStringLiteral("SELECT count(*) FROM pragma_table_info('KDCoreDataUser')")).value(0).toInt(),
               1 + KDDatabaseUser::coreDataClassForPersistentObject().attributeCount());
 
@@ -342,13 +461,29 @@ TEST_F(StoreTest, OpeningAnOlderFileAddsWhatTheSchemaHasAndMovesAClearTextPasswo
     KDDatabaseUser::Ptr second = KDDatabaseUser::createEntity();
     EXPECT_TRUE(second->objectId().endsWith(QStringLiteral("/p8")));
     const QString id = users.first()->objectId();
-    KDPersistentStore::setDefaultStore(nullptr);
     users.clear();
     second.reset();
-    store = KDPersistentStore::open(path);
-    KDPersistentStore::setDefaultStore(store);
+
+    // A restart (the memory keychain starts empty) still finds it.
+    Keychain::setShared(std::make_shared<MemoryKeychain>());
+    reopen();
     KDDatabaseUser::Ptr again = KDDatabaseUser::findByObjectId(id);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->password(), QStringLiteral("old secret"));
     EXPECT_EQ(again->imageURLString(), QStringLiteral("https://example.org/a.jpg"));
+
+    // A keychain that outlives the process takes it, and only then is the column cleared.
+    class LastingKeychain : public MemoryKeychain {
+    public:
+        bool isPersistent() const override { return true; }
+    };
+    auto lasting = std::make_shared<LastingKeychain>();
+    Keychain::setShared(lasting);
+    EXPECT_EQ(again->password(), QStringLiteral("old secret"));
+    ASSERT_TRUE(again->saveAndWait().ok());
+    EXPECT_EQ(queryFile(path, inClearText).value(0).toInt(), 0);
+    again.reset();
+    reopen();
+    EXPECT_EQ(KDDatabaseUser::findByObjectId(id)->password(), QStringLiteral("old secret"));
+    EXPECT_EQ(lasting->secret(KDDatabaseUser::kKeychainService, id + QStringLiteral("#password")), QStringLiteral("old secret"));
 }

@@ -61,8 +61,8 @@ TEST(KDPredicateTest, RenamingChangesKeysOnlyNeverValues)
     EXPECT_EQ(renamed.keys(), (QStringList{QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("email")}));
     // The values are still the original texts.
     const KDEntityDescription &user = KDDatabaseUser::coreDataClassForPersistentObject();
-    std::optional<KDBoundPredicate> bound = KDBoundPredicate::bind(renamed, user);
-    ASSERT_TRUE(bound);
+    std::optional<KDBoundPredicate> bound;
+    ASSERT_TRUE(KDBoundPredicate::bind(renamed, user, &bound).ok());
     QVariantList values;
     const QString sql = bound->sql(&values);
     EXPECT_EQ(values, (QVariantList{qint64(0), QStringLiteral("firstname"), QStringLiteral("firstname")}));
@@ -72,10 +72,13 @@ TEST(KDPredicateTest, RenamingChangesKeysOnlyNeverValues)
         Measurement::propertyMappingDictionary(), KDPredicate::predicateWithFormat(QStringLiteral("userId == 'a' AND date > 1")));
     EXPECT_EQ(same.keys(), (QStringList{QStringLiteral("userId"), QStringLiteral("date")}));
     // Binding refuses what the entity lacks.
-    QString error;
-    EXPECT_FALSE(KDBoundPredicate::bind(KDPredicate::predicateWithFormat(QStringLiteral("nothing == 1")), user, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("nothing")));
-    EXPECT_FALSE(KDBoundPredicate::bind(KDPredicate::predicateWithFormat(QStringLiteral("weight.length == 1")), user));
+    std::optional<KDBoundPredicate> refused;
+    const KDDatabaseError error = KDBoundPredicate::bind(KDPredicate::predicateWithFormat(QStringLiteral("nothing == 1")), user, &refused);
+    EXPECT_EQ(error.code(), KDDatabaseError::InvalidPredicate);
+    EXPECT_TRUE(error.message().contains(QStringLiteral("nothing")));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(KDBoundPredicate::bind(KDPredicate::predicateWithFormat(QStringLiteral("weight.length == 1")), user, &refused).code(),
+              KDDatabaseError::InvalidPredicate);
 }
 
 class PredicateAgreementTest : public StoreTest {
@@ -118,7 +121,7 @@ protected:
                 measurement->setDeletedAt(base);
             measurement->coreDataObject()->setValueForKey(QStringLiteral("userId"), i % 2 ? QStringLiteral("u1") : QStringLiteral("u2"));
         }
-        ASSERT_FALSE(store->mainContext()->saveNestedAndWait());
+        ASSERT_TRUE(store->mainContext()->saveNestedAndWait().ok());
     }
 
     // The keys that the fetch answers, and the keys for which the in-memory evaluation holds.
@@ -129,8 +132,8 @@ protected:
         for (const auto &m : Measurement::findAllByPredicate(predicate))
             fetched << m->coreDataObject()->objectKey().key;
         QList<qint64> evaluated;
-        std::optional<KDBoundPredicate> bound = KDBoundPredicate::bind(predicate, entity);
-        if (!bound)
+        std::optional<KDBoundPredicate> bound;
+        if (!KDBoundPredicate::bind(predicate, entity, &bound).ok())
             return {fetched, {-1}};
         for (const auto &m : Measurement::findAll()) {
             std::vector<QVariant> row;
@@ -209,7 +212,7 @@ TEST_F(PredicateAgreementTest, PendingChangesGiveTheAnswersASaveWouldGive)
         EXPECT_EQ(fetched, evaluated) << c.format;
         beforeSave << fetched;
     }
-    ASSERT_FALSE(store->mainContext()->saveNestedAndWait());
+    ASSERT_TRUE(store->mainContext()->saveNestedAndWait().ok());
     restart();
     int i = 0;
     for (const Case &c : cases()) {
@@ -256,7 +259,7 @@ TEST_F(PredicateAgreementTest, PendingChangesAcrossContextsGiveTheAnswersASaveWo
             beforeSave << fetched;
         }
     });
-    ASSERT_FALSE(child->saveNestedAndWait());
+    ASSERT_TRUE(child->saveNestedAndWait().ok());
     restart();
     int i = 0;
     for (const Case &c : cases()) {
@@ -272,7 +275,7 @@ TEST_F(StoreTest, MappedNamesMatchThroughTheEntityAttributesAndUnknownNamesAreRe
     named->setLastname(QStringLiteral("Lee"));
     KDDatabaseUser::Ptr anonymous = KDDatabaseUser::createEntity();
     anonymous->setFirstname(QStringLiteral(""));
-    ASSERT_FALSE(anonymous->saveAndWait());
+    ASSERT_TRUE(anonymous->saveAndWait().ok());
 
     const QList<KDDatabaseUser::Ptr> byName = KDDatabaseUser::findAllByPredicate(
         KDPredicate::predicateWithFormat(QStringLiteral("firstname == %@"), {QStringLiteral("Ann")}));

@@ -25,20 +25,22 @@ TEST(StoreKillChild, DISABLED_WritesBatchesUntilKilled)
     const QString path = qEnvironmentVariable(kChildPathVariable);
     if (path.isEmpty())
         GTEST_SKIP() << "started only by StoreKillTest";
-    std::shared_ptr<KDPersistentStore> store = KDPersistentStore::open(path);
-    ASSERT_TRUE(store);
+    std::shared_ptr<KDPersistentStore> store;
+    ASSERT_TRUE(KDPersistentStore::open(path, &store).ok());
     const KDManagedObjectContextPtr context = store->mainContext();
     const KDEntityDescription &entity = KDDatabaseHeartRateMeasurement::coreDataClassForPersistentObject();
     KDFetchRequest all;
     all.entity = &entity;
-    const int start = int(context->executeFetchRequest(all).size() / kBatchRows); // batches of earlier rounds
+    QList<KDManagedObjectPtr> earlier;
+    ASSERT_TRUE(context->executeFetchRequest(all, &earlier).ok());
+    const int start = int(earlier.size() / kBatchRows); // batches of earlier rounds
     for (int batch = start; batch < start + kMaxBatches; ++batch) {
         for (int i = 0; i < kBatchRows; ++i) {
             KDManagedObjectPtr object = context->insertNewObject(entity);
             object->setValueForKey(QStringLiteral("heartRateValue"), batch);
             object->setValueForKey(QStringLiteral("notes"), QStringLiteral("batch %1 row %2 ").arg(batch).arg(i).repeated(8));
         }
-        ASSERT_FALSE(context->saveNestedAndWait());
+        ASSERT_TRUE(context->saveNestedAndWait().ok());
         std::printf("committed %d\n", batch);
         std::fflush(stdout);
     }
@@ -84,9 +86,9 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewStateOfEachSave)
         // The file opens, is sound, and holds whole batches only: every save of this round that
         // was reported, perhaps the one that was running, never a part of one.
         EXPECT_EQ(queryFile(path, QStringLiteral("PRAGMA integrity_check")).value(0).toString(), QStringLiteral("ok"));
-        KDDatabaseError error;
-        std::shared_ptr<KDPersistentStore> reopened = KDPersistentStore::open(path, &error);
-        ASSERT_TRUE(reopened) << error.message().toStdString();
+        std::shared_ptr<KDPersistentStore> reopened;
+        const KDDatabaseError error = KDPersistentStore::open(path, &reopened);
+        ASSERT_TRUE(error.ok()) << error.message().toStdString();
         const QVariantList perBatch = queryFile(path, QStringLiteral(
             "SELECT count(*) FROM \"KDCoreDataHeartRateMeasurement\" GROUP BY heartRateValue"));
         qint64 total = 0;

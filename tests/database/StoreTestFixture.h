@@ -15,9 +15,8 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KDDatabaseError error;
-        store = KDPersistentStore::open(storePath(), &error);
-        ASSERT_TRUE(store) << error.message().toStdString();
+        const KDDatabaseError error = KDPersistentStore::open(storePath(), &store);
+        ASSERT_TRUE(error.ok()) << error.message().toStdString();
         KDPersistentStore::setDefaultStore(store);
     }
 
@@ -33,9 +32,8 @@ protected:
     {
         KDPersistentStore::setDefaultStore(nullptr);
         store.reset();
-        KDDatabaseError error;
-        store = KDPersistentStore::open(storePath(), &error);
-        ASSERT_TRUE(store) << error.message().toStdString();
+        const KDDatabaseError error = KDPersistentStore::open(storePath(), &store);
+        ASSERT_TRUE(error.ok()) << error.message().toStdString();
         KDPersistentStore::setDefaultStore(store);
     }
 

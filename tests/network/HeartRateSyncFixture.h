@@ -40,9 +40,9 @@ class HeartRateSyncTest : public EngineFixture {
 protected:
     void SetUp() override
     {
-        KDDatabaseError error;
-        store = KDPersistentStore::open(environment.dataDirectory() + QStringLiteral("/") + KDPersistentStore::kStoreFileName, &error);
-        ASSERT_TRUE(store) << error.message().toStdString();
+        const KDDatabaseError error =
+            KDPersistentStore::open(environment.dataDirectory() + QStringLiteral("/") + KDPersistentStore::kStoreFileName, &store);
+        ASSERT_TRUE(error.ok()) << error.message().toStdString();
         KDPersistentStore::setDefaultStore(store);
         serverUserId = signIn();
         Outcome login;
@@ -54,7 +54,7 @@ protected:
         user = KDDatabaseUser::createEntity();
         user->setGlobalId(serverUserId);
         user->setEmail(networkUser.email);
-        ASSERT_FALSE(user->saveAndWait());
+        ASSERT_TRUE(user->saveAndWait().ok());
     }
 
     void TearDown() override
@@ -78,7 +78,7 @@ protected:
         if (!notes.isNull())
             measurement->setNotes(notes);
         user->addHeartRateMeasurement(measurement);
-        EXPECT_FALSE(measurement->saveAndWait());
+        EXPECT_TRUE(measurement->saveAndWait().ok());
         return measurement;
     }
 

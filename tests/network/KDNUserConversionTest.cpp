@@ -11,8 +11,7 @@ class UserConversion : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store = KDPersistentStore::open(environment.dataDirectory() + QStringLiteral("/") + KDPersistentStore::kStoreFileName);
-        ASSERT_TRUE(store);
+        ASSERT_TRUE(KDPersistentStore::open(environment.dataDirectory() + QStringLiteral("/") + KDPersistentStore::kStoreFileName, &store).ok());
         KDPersistentStore::setDefaultStore(store);
         stored = KDDatabaseUser::createEntity();
         ASSERT_TRUE(stored);

@@ -43,7 +43,7 @@ TEST_F(HeartRateSyncTest, RoundTripLeavesBothSidesEqual)
     changed->setMeasurementType(4);
     changed->setUpdatedAt(QDateTime());
     user->heartRateMeasurementWithServerId(s4)->markAsDeleted();
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
 
     const QDateTime firstNow = Sync::lastDownloadTime(*user);
     sync();
@@ -149,7 +149,7 @@ TEST_F(HeartRateSyncTest, UploadPassesEndWithinABoundEvenWhenTheServerMisbehaves
         SCOPED_TRACE(c.name);
         for (const Measurement::Ptr &m : user->heartRateMeasurements())
             m->deleteEntity();
-        ASSERT_FALSE(user->saveAndWait());
+        ASSERT_TRUE(user->saveAndWait().ok());
         server.clearRequests();
         for (const qint64 date : c.dates)
             addLocal(date, 70);
@@ -240,7 +240,7 @@ TEST_F(HeartRateSyncTest, UploadBodyCarriesEachFieldInItsTextForm)
     bare->setNotes(QStringLiteral(""));
     bare->setFeelingId(-1);
     user->addHeartRateMeasurement(bare);
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
 
     ASSERT_EQ(upload().events, QStringList{QStringLiteral("success")});
     const QVariantList groups = server.requestsTo(uploadPath()).first().json().value(QStringLiteral("measureGroups")).toList();
@@ -274,7 +274,7 @@ TEST_F(HeartRateSyncTest, DownloadRepliesAreMergedByTheirRules)
     goneThere->setUpdatedAt(QDateTime::fromMSecsSinceEpoch(kBase, Qt::UTC));
     Measurement::Ptr editedHere = addLocal(kBase + 3, 63, 1, QStringLiteral("edited here"));
     editedHere->setServerId(7006); // uploaded once, changed since (no update time)
-    ASSERT_FALSE(user->saveAndWait());
+    ASSERT_TRUE(user->saveAndWait().ok());
 
     server.enqueue(QStringLiteral("POST"), syncPath(), TestServerReply::raw(200, R"({"now": 1735804800000, "measureGroups": [
         {"id": "7001", "updatedAt": 1735718500000, "measures": {"heartRate": 64, "notes": null, "feelingId": 2}, "deletedAt": null},

@@ -77,7 +77,7 @@ KDDatabaseUser::Ptr storedUser(const KDNetworkEngine &engine)
 {
     KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
     user->setGlobalId(engine.user()->globalId);
-    EXPECT_FALSE(user->saveAndWait());
+    EXPECT_TRUE(user->saveAndWait().ok());
     return user;
 }
 
@@ -102,7 +102,8 @@ TEST(ServerProgram, LogsInAndSynchronisesAsASeparateProcessAndKeepsItsData)
     {
         ServerProcess server(arguments);
         ASSERT_TRUE(server.waitForOutput(QStringLiteral("Pulsory test server on http://127.0.0.1:"))) << server.output().toStdString();
-        std::shared_ptr<KDPersistentStore> store = KDPersistentStore::open(dir.filePath(QStringLiteral("first.sqlite")));
+        std::shared_ptr<KDPersistentStore> store;
+        ASSERT_TRUE(KDPersistentStore::open(dir.filePath(QStringLiteral("first.sqlite")), &store).ok());
         KDPersistentStore::setDefaultStore(store);
         std::shared_ptr<KDNetworkEngine> engine = loggedInEngine(settings, QStringLiteral("ann@example.org"), QStringLiteral("secret-pw"));
         ASSERT_NE(engine->user()->globalId, 0u);
@@ -111,7 +112,7 @@ TEST(ServerProgram, LogsInAndSynchronisesAsASeparateProcessAndKeepsItsData)
         measurement->setDate(measured);
         measurement->setHeartRateValue(64);
         user->addHeartRateMeasurement(measurement);
-        ASSERT_FALSE(measurement->saveAndWait());
+        ASSERT_TRUE(measurement->saveAndWait().ok());
 
         EXPECT_TRUE(run([&](auto success, auto error) { Sync::downloadHeartRateMeasurementsOfUser(*engine, user, success, error); }));
         EXPECT_TRUE(run([&](auto success, auto error) { Sync::uploadUnsyncedHeartRateMeasurementsForUser(*engine, user, success, error); }));
@@ -125,7 +126,8 @@ TEST(ServerProgram, LogsInAndSynchronisesAsASeparateProcessAndKeepsItsData)
     // Started again on its data file, it still has the measurement.
     ServerProcess server(arguments);
     ASSERT_TRUE(server.waitForOutput(QStringLiteral("Pulsory test server on"))) << server.output().toStdString();
-    std::shared_ptr<KDPersistentStore> store = KDPersistentStore::open(dir.filePath(QStringLiteral("second.sqlite")));
+    std::shared_ptr<KDPersistentStore> store;
+    ASSERT_TRUE(KDPersistentStore::open(dir.filePath(QStringLiteral("second.sqlite")), &store).ok());
     KDPersistentStore::setDefaultStore(store);
     std::shared_ptr<KDNetworkEngine> engine = loggedInEngine(settings, QStringLiteral("ann@example.org"), QStringLiteral("secret-pw"));
     KDDatabaseUser::Ptr user = storedUser(*engine);

@@ -21,7 +21,10 @@ TEST(KDFMeasurementRecordSaver, SavesTheFinishedMeasurementOrAnswersTheError)
         SCOPED_TRACE(c.name);
         TestEnvironment env;
         const QString path = QDir(env.dataDirectory()).filePath(KDPersistentStore::kStoreFileName);
-        std::shared_ptr<KDPersistentStore> store = c.withStore ? KDPersistentStore::open(path) : nullptr;
+        std::shared_ptr<KDPersistentStore> store;
+        if (c.withStore) {
+            ASSERT_TRUE(KDPersistentStore::open(path, &store).ok());
+        }
         std::optional<KDFMeasurementRecordSaver::Outcome> heard;
         const std::any answer = KDFMeasurementRecordSaver::recordCreation(
             store, [&](const KDFMeasurementRecordSaver::Outcome &outcome) { heard = outcome; })(finished);
@@ -30,12 +33,11 @@ TEST(KDFMeasurementRecordSaver, SavesTheFinishedMeasurementOrAnswersTheError)
         if (!c.withStore) {
             EXPECT_FALSE(answer.has_value());
             EXPECT_FALSE(heard->record);
-            ASSERT_TRUE(heard->error);
-            EXPECT_EQ(heard->error->code(), KDDatabaseError::StoreClosed);
+            EXPECT_EQ(heard->error.code(), KDDatabaseError::StoreClosed);
             EXPECT_TRUE(env.logContains(QStringLiteral("Measurement: not saved")));
             continue;
         }
-        EXPECT_FALSE(heard->error);
+        EXPECT_TRUE(heard->error.ok());
         const QVariant *variant = std::any_cast<QVariant>(&answer);
         ASSERT_TRUE(variant);
         const auto record = variant->value<KDDatabaseHeartRateMeasurement::Ptr>();

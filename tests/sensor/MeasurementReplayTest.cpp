@@ -39,8 +39,8 @@ TEST_P(BundledRecording, FinishesNearTheReferenceAndSavesTheRecord)
 {
     TestEnvironment env;
     const QString path = QDir(env.dataDirectory()).filePath(KDPersistentStore::kStoreFileName);
-    std::shared_ptr<KDPersistentStore> store = KDPersistentStore::open(path);
-    ASSERT_TRUE(store);
+    std::shared_ptr<KDPersistentStore> store;
+    ASSERT_TRUE(KDPersistentStore::open(path, &store).ok());
 
     MeasurementReplay::Options options;
     options.file = recording(GetParam().name);

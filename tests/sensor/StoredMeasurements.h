@@ -8,8 +8,8 @@
 
 inline QList<KDDatabaseHeartRateMeasurement::Ptr> measurementsInStoreFile(const QString &path)
 {
-    std::shared_ptr<KDPersistentStore> reopened = KDPersistentStore::open(path);
-    if (!reopened)
+    std::shared_ptr<KDPersistentStore> reopened;
+    if (!KDPersistentStore::open(path, &reopened).ok())
         return {};
     KDPersistentStore::setDefaultStore(reopened);
     QList<KDDatabaseHeartRateMeasurement::Ptr> saved = KDDatabaseHeartRateMeasurement::findAll();

@@ -1,5 +1,7 @@
 #include "database/gamification/KDDatabaseGamificationData.h"
 
+#include <unordered_set>
+
 KDDatabaseGamificationData::KDDatabaseGamificationData(KDManagedObjectPtr object)
     : KDDatabaseRecord(std::move(object), &coreDataClassForPersistentObject())
 {
@@ -117,7 +119,9 @@ QList<KDDatabaseGamificationDataValue::Ptr> KDDatabaseGamificationData::values()
     KDFetchRequest request;
     request.entity = &KDDatabaseGamificationDataValue::coreDataClassForPersistentObject();
     request.predicate = KDPredicate::comparison(QStringLiteral("gamificationData"), KDPredicate::Operator::Equal, item->objectKey().key);
-    return KDDatabaseGamificationDataValue::managedObjectsWithCoreDataObjects(item->managedObjectContext()->executeFetchRequest(request));
+    QList<KDManagedObjectPtr> objects;
+    item->managedObjectContext()->executeFetchRequest(request, &objects); // a failure reads as no values (logged)
+    return KDDatabaseGamificationDataValue::managedObjectsWithCoreDataObjects(objects);
 }
 
 void KDDatabaseGamificationData::setValues(const QList<KDDatabaseGamificationDataValue::Ptr> &values)
@@ -125,8 +129,16 @@ void KDDatabaseGamificationData::setValues(const QList<KDDatabaseGamificationDat
     KDManagedObjectPtr item = coreDataObject();
     if (!item)
         return;
-    for (const auto &held : this->values())
-        held->deleteEntity();
+    // The values it holds and is given again stay; only the others are deleted.
+    std::unordered_set<KDObjectKey> kept;
+    for (const auto &value : values) {
+        if (value && value->coreDataObject())
+            kept.insert(value->coreDataObject()->objectKey());
+    }
+    for (const auto &held : this->values()) {
+        if (!kept.count(held->coreDataObject()->objectKey()))
+            held->deleteEntity();
+    }
     for (const auto &value : values) {
         if (value && value->coreDataObject())
             value->coreDataObject()->setValueForKey(QStringLiteral("gamificationData"), item->objectKey().key);

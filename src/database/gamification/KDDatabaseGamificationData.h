@@ -5,7 +5,7 @@
 // KDDatabaseUser::addBadge / addRecord. Code attributes: entityType 1 "user"; groupType 0 none,
 // 1 stack, 2 milestone; currentState 1 hidden, 2 secret, 3 visible, 4 awarded, 0 none;
 // relatedResourceType 1 "run_session". Dates are answered in UTC. Same thread rules as
-// KDDatabaseObject.
+// KDDatabaseObject. Only the saves report a failure (KDDatabaseObject).
 #include "database/KDDatabaseRecord.h"
 #include "database/gamification/KDDatabaseGamificationDataValue.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One typed value of an achievement item (entity "KDMCoreDataGamificationDataValue"), for example
 // type "repetitions" and value "12". Accessors read and write at once and never save. Same thread
-// rules as KDDatabaseObject.
+// rules as KDDatabaseObject. Only the saves report a failure (KDDatabaseObject).
 #include "database/KDDatabaseRecord.h"
 
 class KDDatabaseGamificationDataValue : public KDDatabaseRecord<KDDatabaseGamificationDataValue> {

@@ -1,7 +1,8 @@
 #pragma once
 // The per-user achievement synchronisation info (entity "KDCoreDataUserGamificationAware"): the
 // server time of the user's last achievement synchronisation, and the user's objectId. Accessors
-// never save. Same thread rules as KDDatabaseObject.
+// never save. Same thread rules as KDDatabaseObject. Only the saves report a failure
+// (KDDatabaseObject).
 #include "database/KDDatabaseRecord.h"
 
 class KDDatabaseUserGamificationAwareInfo : public KDDatabaseRecord<KDDatabaseUserGamificationAwareInfo> {

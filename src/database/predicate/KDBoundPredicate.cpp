@@ -29,20 +29,21 @@ QString quotedColumn(const QString &name)
 
 } // namespace
 
-std::optional<KDBoundPredicate> KDBoundPredicate::bind(const KDPredicate &predicate, const KDEntityDescription &entity,
-                                                       QString *error)
+KDDatabaseError KDBoundPredicate::bind(const KDPredicate &predicate, const KDEntityDescription &entity,
+                                       std::optional<KDBoundPredicate> *bound)
 {
+    bound->reset();
     QString reason;
     if (!predicate.isValid()) {
         reason = predicate.errorString().isEmpty() ? QStringLiteral("no predicate") : predicate.errorString();
     } else {
-        KDBoundPredicate bound;
-        if (bindNode(*predicate.root(), entity, &bound.m_root, &reason))
-            return bound;
+        KDBoundPredicate result;
+        if (bindNode(*predicate.root(), entity, &result.m_root, &reason)) {
+            *bound = std::move(result);
+            return KDDatabaseError();
+        }
     }
-    if (error)
-        *error = reason;
-    return std::nullopt;
+    return KDDatabaseError(KDDatabaseError::InvalidPredicate, reason);
 }
 
 bool KDBoundPredicate::bindNode(const KDPredicate::Node &node, const KDEntityDescription &entity, Term *term,

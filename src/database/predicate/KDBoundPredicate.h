@@ -10,6 +10,7 @@
 //
 // Immutable after `bind`; safe to share between threads.
 #include "database/predicate/KDPredicate.h"
+#include "database/store/KDDatabaseError.h"
 #include "database/store/KDEntityDescription.h"
 
 #include <QString>
@@ -22,10 +23,11 @@
 
 class KDBoundPredicate {
 public:
-    // Binds the predicate to the entity; nullopt (with the reason in `error`) for an invalid
-    // predicate, a key the entity lacks, or ".length" of an attribute that is no text.
-    static std::optional<KDBoundPredicate> bind(const KDPredicate &predicate, const KDEntityDescription &entity,
-                                                QString *error = nullptr);
+    // Binds the predicate to the entity into `bound`. Fails (InvalidPredicate, `bound` empty) for
+    // an invalid predicate, a key the entity lacks, or ".length" of an attribute that is no text;
+    // nothing else here fails.
+    static KDDatabaseError bind(const KDPredicate &predicate, const KDEntityDescription &entity,
+                                std::optional<KDBoundPredicate> *bound);
 
     // The SQL condition; appends the values for its `?` placeholders, in order, to `bindValues`.
     QString sql(QVariantList *bindValues) const;

@@ -9,8 +9,8 @@
 //                 integer)
 //   connectives   AND / &&, OR / ||, parentheses; AND binds tighter than OR
 // Keywords are case-insensitive. Arguments become values in the tree and never become text, so a
-// value can never change the shape of the query. A text that does not parse gives an invalid
-// predicate that says why.
+// value can never change the shape of the query. Nothing here fails: a text that does not parse
+// gives an invalid predicate that says why, and a fetch with it fails (InvalidPredicate).
 //
 // Predicates are immutable values, cheap to copy and safe to share between threads.
 #include <QHash>

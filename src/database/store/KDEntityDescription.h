@@ -2,7 +2,7 @@
 // The description of one stored entity: its name (also the table name), its stored attributes (one
 // column each, in a fixed order) and the relationships it answers through another entity's key
 // column. Descriptions are immutable values built once by KDStoreSchema; they may be read from any
-// thread.
+// thread. Nothing here fails.
 #include <QHash>
 #include <QString>
 #include <QStringList>

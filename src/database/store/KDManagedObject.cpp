@@ -25,19 +25,23 @@ QVariant KDManagedObject::valueForKey(const QString &attribute) const
     return KDStoreValue::fromStorage(m_entity->attribute(index).type, storedValue(index));
 }
 
-void KDManagedObject::setValueForKey(const QString &attribute, const QVariant &value)
+KDDatabaseError KDManagedObject::setValueForKey(const QString &attribute, const QVariant &value)
 {
     const int index = m_entity->indexOfAttribute(attribute);
     if (index < 0) {
-        ConsoleLog::log(QStringLiteral("Store: %1 has no attribute \"%2\"").arg(m_entity->name(), attribute));
-        return;
+        const KDDatabaseError error(KDDatabaseError::InvalidValue,
+                                    QStringLiteral("%1 has no attribute \"%2\"").arg(m_entity->name(), attribute));
+        ConsoleLog::log(QStringLiteral("Store: %1").arg(error.message()));
+        return error;
     }
-    bool ok = true;
-    const QVariant stored = KDStoreValue::toStorage(m_entity->attribute(index).type, value, &ok);
-    if (!ok)
-        ConsoleLog::log(QStringLiteral("Store: a value of type %1 cannot be stored in %2.%3; nil stored")
-                            .arg(QString::fromLatin1(value.typeName()), m_entity->name(), attribute));
+    QVariant stored;
+    const KDDatabaseError error = KDStoreValue::toStorage(m_entity->attribute(index).type, value, &stored);
+    if (!error.ok()) {
+        ConsoleLog::log(QStringLiteral("Store: %1.%2 keeps its value; refused %3").arg(m_entity->name(), attribute, error.message()));
+        return error;
+    }
     setStoredValue(index, stored);
+    return KDDatabaseError();
 }
 
 QVariant KDManagedObject::storedValue(int attribute) const

@@ -5,8 +5,10 @@
 // most one object per row, so two fetches of one row in one context give the same object.
 //
 // Use an object on its context's queue or thread (see KDManagedObjectContext); every member is
-// also safe to call from other threads. Objects are owned by shared pointers; an object keeps its
+// also safe to call from other threads. Only `setValueForKey` can fail; reads of a row that is gone
+// or cannot be read answer nil. Objects are owned by shared pointers; an object keeps its
 // context alive.
+#include "database/store/KDDatabaseError.h"
 #include "database/store/KDEntityDescription.h"
 #include "database/store/KDObjectKey.h"
 
@@ -35,8 +37,9 @@ public:
     // row no longer exists.
     QVariant valueForKey(const QString &attribute) const;
     // Records a change of the attribute in the object's context (converted to the attribute's kind;
-    // nil or an unconvertible value stores nil). No save.
-    void setValueForKey(const QString &attribute, const QVariant &value);
+    // nil stores nil). No save. A value the attribute cannot hold (see KDStoreValue::toStorage) and
+    // a name the entity lacks are refused (InvalidValue, logged): the attribute keeps its value.
+    KDDatabaseError setValueForKey(const QString &attribute, const QVariant &value);
 
     // Stored form of an attribute, by position.
     QVariant storedValue(int attribute) const;

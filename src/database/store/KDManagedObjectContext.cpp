@@ -32,10 +32,10 @@ QString quotedColumn(const QString &name)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-void deliverOnMain(const KDManagedObjectContext::SaveCompletion &completion, const std::optional<KDDatabaseError> &error)
+void deliverOnMain(const KDManagedObjectContext::SaveCompletion &completion, const KDDatabaseError &error)
 {
-    if (error)
-        ConsoleLog::log(QStringLiteral("Store: save failed: %1").arg(error->message()));
+    if (!error.ok())
+        ConsoleLog::log(QStringLiteral("Store: save failed: %1").arg(error.message()));
     if (completion)
         MainQueue::async([completion, error] { completion(error); });
 }
@@ -168,7 +168,7 @@ KDManagedObjectPtr KDManagedObjectContext::existingObjectWithKey(const KDObjectK
         return nullptr;
     std::shared_ptr<const KDStoreRow> row;
     if (state != State::Exists) {
-        row = store->loadRow(entity, key.key);
+        store->loadRow(entity, key.key, &row); // a row that cannot be read counts as missing (logged)
         if (!row->exists)
             return nullptr;
     }
@@ -239,7 +239,8 @@ std::shared_ptr<const KDStoreRow> KDManagedObjectContext::snapshotFor(const KDMa
     std::shared_ptr<KDPersistentStore> store = m_store.lock();
     if (!store)
         return nullptr;
-    std::shared_ptr<const KDStoreRow> row = store->loadRow(object.entity(), object.m_key);
+    std::shared_ptr<const KDStoreRow> row;
+    store->loadRow(object.entity(), object.m_key, &row); // a row that cannot be read reads nil (logged)
     std::lock_guard<std::mutex> lock(m_mutex);
     const_cast<KDManagedObject &>(object).m_snapshot = row;
     return row;
@@ -282,7 +283,7 @@ KDPendingChanges &KDManagedObjectContext::changesFor(int entity, int attributeCo
     return m_pending.try_emplace(entity, attributeCount).first->second;
 }
 
-std::optional<KDDatabaseError> KDManagedObjectContext::pushToParent()
+KDDatabaseError KDManagedObjectContext::pushToParent()
 {
     std::shared_ptr<KDPersistentStore> store = m_store.lock();
     if (!store)
@@ -299,10 +300,10 @@ std::optional<KDDatabaseError> KDManagedObjectContext::pushToParent()
         for (auto &[key, change] : changes.takeAll())
             parentChanges.merge(key, std::move(change), ++m_parent->m_generation);
     }
-    return std::nullopt;
+    return KDDatabaseError();
 }
 
-std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersistentStore *store)
+KDDatabaseError KDManagedObjectContext::commitToStore(KDPersistentStore *store)
 {
     // Runs on the root queue. The changes stay visible here while they are written; those changed
     // again meanwhile (a newer generation) stay pending afterwards.
@@ -326,7 +327,7 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
         }
     }
     if (pending.empty())
-        return std::nullopt;
+        return KDDatabaseError();
     std::sort(pending.begin(), pending.end(), [](const auto &a, const auto &b) {
         return a.first.key.entity != b.first.key.entity ? a.first.key.entity < b.first.key.entity
                                                         : a.first.key.key < b.first.key.key;
@@ -339,13 +340,13 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
         ops.push_back(std::move(entry.first));
         generations.push_back(entry.second);
     }
-    const std::optional<KDDatabaseError> error = store->write(ops);
+    const KDDatabaseError error = store->write(ops);
 
     // Fetches read the file and then the pending changes under the shared side of this gate, so
     // none sees the written rows leave the pending changes between its two reads.
     std::unique_lock<std::shared_mutex> gate(store->commitGate());
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!error) {
+    if (error.ok()) {
         std::vector<KDObjectKey> keys;
         keys.reserve(ops.size());
         for (const auto &op : ops)
@@ -358,7 +359,7 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
         if (!change)
             continue;
         changes.setInFlight(ops[i].key.key, false);
-        if (error)
+        if (!error.ok())
             continue;
         if (change->generation == generations[i])
             changes.erase(ops[i].key.key);
@@ -368,7 +369,7 @@ std::optional<KDDatabaseError> KDManagedObjectContext::commitToStore(KDPersisten
     return error;
 }
 
-std::optional<KDDatabaseError> KDManagedObjectContext::save()
+KDDatabaseError KDManagedObjectContext::save()
 {
     processPendingChanges();
     if (m_type != ConcurrencyType::Root)
@@ -382,7 +383,7 @@ std::optional<KDDatabaseError> KDManagedObjectContext::save()
     }
     if (!queue || !owner)
         return storeClosed();
-    std::optional<KDDatabaseError> error;
+    KDDatabaseError error;
     queue->sync([&] { error = commitToStore(owner); });
     return error;
 }
@@ -395,10 +396,10 @@ void KDManagedObjectContext::saveNested(SaveCompletion completion)
     }
     auto self = shared_from_this();
     performBlock([self, completion] {
-        std::optional<KDDatabaseError> error;
+        KDDatabaseError error;
         if (self->hasChanges())
             error = self->save();
-        if (error || !self->m_parent) {
+        if (!error.ok() || !self->m_parent) {
             deliverOnMain(completion, error);
             return;
         }
@@ -406,36 +407,37 @@ void KDManagedObjectContext::saveNested(SaveCompletion completion)
     });
 }
 
-std::optional<KDDatabaseError> KDManagedObjectContext::saveNestedAndWait()
+KDDatabaseError KDManagedObjectContext::saveNestedAndWait()
 {
     for (KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
         if (context->m_type != ConcurrencyType::Root && !context->hasChanges())
             continue;
-        if (std::optional<KDDatabaseError> error = context->save()) {
-            ConsoleLog::log(QStringLiteral("Store: save failed: %1").arg(error->message()));
+        const KDDatabaseError error = context->save();
+        if (!error.ok()) {
+            ConsoleLog::log(QStringLiteral("Store: save failed: %1").arg(error.message()));
             return error;
         }
     }
-    return std::nullopt;
+    return KDDatabaseError();
 }
 
 void KDManagedObjectContext::saveInBackground(std::function<void(const KDDatabaseError &)> errorHandler,
                                               std::function<void()> completion)
 {
     auto self = shared_from_this();
-    auto finish = [errorHandler, completion](const std::optional<KDDatabaseError> &error) {
+    auto finish = [errorHandler, completion](const KDDatabaseError &error) {
         MainQueue::async([errorHandler, completion, error] {
-            if (error && errorHandler)
-                errorHandler(*error);
+            if (!error.ok() && errorHandler)
+                errorHandler(error);
             if (completion)
                 completion();
         });
     };
     performBlock([self, finish] {
-        std::optional<KDDatabaseError> error;
+        KDDatabaseError error;
         if (self->hasChanges())
             error = self->save();
-        if (!error && self->m_parent && self->m_parent->m_type == ConcurrencyType::Root) {
+        if (error.ok() && self->m_parent && self->m_parent->m_type == ConcurrencyType::Root) {
             self->m_parent->performBlock([root = self->m_parent, finish] { finish(root->save()); });
             return;
         }
@@ -481,14 +483,13 @@ KDManagedObjectContext::ChainView KDManagedObjectContext::viewThrough(const std:
     return view;
 }
 
-QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFetchRequest &request, KDDatabaseError *error)
+KDDatabaseError KDManagedObjectContext::executeFetchRequest(const KDFetchRequest &request, QList<KDManagedObjectPtr> *objects)
 {
+    objects->clear();
     auto failed = [&](KDDatabaseError::Code code, const QString &message) {
         ConsoleLog::log(QStringLiteral("Store: fetch of %1 failed: %2")
                             .arg(request.entity ? request.entity->name() : QStringLiteral("?"), message));
-        if (error)
-            *error = KDDatabaseError(code, message);
-        return QList<KDManagedObjectPtr>();
+        return KDDatabaseError(code, message);
     };
     std::shared_ptr<KDPersistentStore> store = m_store.lock();
     if (!store)
@@ -502,11 +503,9 @@ QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFe
     QString whereSql;
     QVariantList bindValues;
     if (request.predicate) {
-        QString reason;
-        predicate = KDBoundPredicate::bind(*request.predicate, entity, &reason);
-        if (!predicate)
-            return failed(KDDatabaseError::InvalidPredicate,
-                          QStringLiteral("\"%1\": %2").arg(request.predicate->format(), reason));
+        const KDDatabaseError bound = KDBoundPredicate::bind(*request.predicate, entity, &predicate);
+        if (!bound.ok())
+            return failed(bound.code(), QStringLiteral("\"%1\": %2").arg(request.predicate->format(), bound.message()));
         whereSql = predicate->sql(&bindValues);
     }
     int sortAttribute = -1;
@@ -547,11 +546,11 @@ QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFe
         // commit takes written changes out of the root's pending ones only outside this gate, so the
         // two reads see one state.
         std::shared_lock<std::shared_mutex> gate(store->commitGate());
-        QString reason;
-        std::optional<std::vector<KDPersistentStore::FetchedRow>> rows =
-            store->selectRows(entity, whereSql, bindValues, orderSql, &reason);
-        if (!rows)
-            return failed(KDDatabaseError::ReadFailed, reason);
+        std::vector<KDPersistentStore::FetchedRow> fetchedRows;
+        const KDDatabaseError read = store->selectRows(entity, whereSql, bindValues, orderSql, &fetchedRows);
+        if (!read.ok())
+            return failed(read.code(), read.message());
+        std::vector<KDPersistentStore::FetchedRow> *rows = &fetchedRows;
 
         // Locked child first, like every other pair of context locks.
         std::vector<std::unique_lock<std::mutex>> locks;
@@ -682,7 +681,10 @@ QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFe
         locks.clear();
 
         for (const Undecided &entry : undecided) {
-            std::shared_ptr<const KDStoreRow> row = store->loadRow(entity, entry.key);
+            std::shared_ptr<const KDStoreRow> row;
+            const KDDatabaseError loaded = store->loadRow(entity, entry.key, &row);
+            if (!loaded.ok())
+                return failed(loaded.code(), loaded.message());
             if (!row->exists)
                 continue;
             std::vector<QVariant> values = merge(row->values, entry.view);
@@ -719,12 +721,11 @@ QList<KDManagedObjectPtr> KDManagedObjectContext::executeFetchRequest(const KDFe
         });
     }
 
-    QList<KDManagedObjectPtr> objects;
-    objects.reserve(qsizetype(results.size()));
+    objects->reserve(qsizetype(results.size()));
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Result &result : results)
-        objects.append(registeredObject(entity, result.key, result.row));
-    return objects;
+        objects->append(registeredObject(entity, result.key, result.row));
+    return KDDatabaseError();
 }
 
 // --- Queue

@@ -13,6 +13,10 @@
 // the context's own pending changes, then its parents', then the file. A context hands out at most
 // one KDManagedObject per row.
 //
+// Failures: a fetch and the saves answer a KDDatabaseError (StoreClosed once the store has gone,
+// InvalidPredicate, ReadFailed, WriteFailed); a failure is also logged. Nothing else fails: reads of
+// a row that cannot be read answer nil, and writes to a deleted object are ignored.
+//
 // Threads: every member may be called from any thread; the context guards its state itself. Work
 // that must not interleave with the context's other work goes through `performBlock` /
 // `performBlockAndWait`. Contexts are owned by shared pointers: a child owns its parent; objects
@@ -34,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -46,7 +51,7 @@ using KDManagedObjectContextPtr = std::shared_ptr<KDManagedObjectContext>;
 class KDManagedObjectContext : public std::enable_shared_from_this<KDManagedObjectContext> {
 public:
     enum class ConcurrencyType { Root, MainQueue, PrivateQueue };
-    using SaveCompletion = std::function<void(const std::optional<KDDatabaseError> &error)>;
+    using SaveCompletion = std::function<void(const KDDatabaseError &error)>;
     using ChangeObserver = std::function<void(const std::unordered_set<KDObjectKey> &inserted,
                                               const std::unordered_set<KDObjectKey> &updated,
                                               const std::unordered_set<KDObjectKey> &deleted)>;
@@ -77,24 +82,30 @@ public:
     virtual bool hasChanges() const;
 
     // --- Fetching
-    // The objects that match, in the request's order; pending changes of this context and of its
-    // parents are taken into account. The cost depends on the rows answered and on the pending
-    // changes that touch the attributes the predicate reads, not on other pending changes. An empty
-    // list and a log line on failure (`error` set).
-    QList<KDManagedObjectPtr> executeFetchRequest(const KDFetchRequest &request, KDDatabaseError *error = nullptr);
+    // The objects that match, in the request's order, into `objects`; pending changes of this
+    // context and of its parents are taken into account. The cost depends on the rows answered and
+    // on the pending changes that touch the attributes the predicate reads, not on other pending
+    // changes. On failure `objects` is empty (StoreClosed, InvalidPredicate, ReadFailed).
+    KDDatabaseError executeFetchRequest(const KDFetchRequest &request, QList<KDManagedObjectPtr> *objects);
 
     // --- Saving
     // Pushes this context's changes into its parent, at once, on the calling thread (the root
     // context writes them to the file instead, on its queue, and waits). Nothing to do is success.
-    virtual std::optional<KDDatabaseError> save();
+    virtual KDDatabaseError save();
     // The nested save: on this context's queue, and asynchronously, saves this context when it has
     // changes, then its parent on the parent's queue, and so on up to the root, which writes the
     // file. Returns at once. The completion (optional) runs on the main queue with the outcome of
     // the whole chain. A failure is also logged.
     void saveNested(SaveCompletion completion = {});
+    // A completion written for an optional error would be handed a status that is always there.
+    template <typename F, std::enable_if_t<std::is_invocable_v<F &, std::nullopt_t>, int> = 0>
+    void saveNested(F)
+    {
+        static_assert(!sizeof(F), "a save completion receives a KDDatabaseError (test ok()), not an optional");
+    }
     // The same chain, done before returning: every level up to the file. For callers whose next step
     // needs the data on disk. Must not be called on the store's root queue.
-    std::optional<KDDatabaseError> saveNestedAndWait();
+    KDDatabaseError saveNestedAndWait();
     // Saves this context on its queue; when the parent is the root, the root then writes the file.
     // Afterwards, on the main queue: the error handler with a failure (if any), then the completion.
     void saveInBackground(std::function<void(const KDDatabaseError &)> errorHandler, std::function<void()> completion);
@@ -144,8 +155,8 @@ private:
     // The pending changes of one entity in this context (made empty on first use). m_mutex held.
     KDPendingChanges &changesFor(int entity, int attributeCount);
     static ChainView viewThrough(const std::vector<KDPendingChanges *> &levels, qint64 key, int attributeCount);
-    std::optional<KDDatabaseError> pushToParent();
-    std::optional<KDDatabaseError> commitToStore(KDPersistentStore *store);
+    KDDatabaseError pushToParent();
+    KDDatabaseError commitToStore(KDPersistentStore *store);
     void detachFromStore();
 
     void runBlock(const std::function<void()> &block);

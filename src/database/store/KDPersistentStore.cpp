@@ -1,5 +1,6 @@
 #include "database/store/KDPersistentStore.h"
 
+#include "database/store/KDStoreFileCheck.h"
 #include "database/store/KDStoreValue.h"
 #include "database/store/NSTransientManagedObjectContext.h"
 #include "platform/ConsoleLog.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -23,8 +25,8 @@ const QString KDPersistentStore::kStoreFileName = QStringLiteral("heartrate-mode
 
 namespace {
 
-const QString kPrimaryKey = QStringLiteral("_pk");
-const QString kMetadataTable = QStringLiteral("kd_metadata");
+const QString &kPrimaryKey = KDStoreFileCheck::kPrimaryKey;
+const QString &kMetadataTable = KDStoreFileCheck::kMetadataTable;
 const QString kUuidKey = QStringLiteral("storeUUID");
 const QString kUriScheme = QStringLiteral("x-kdstore");
 constexpr size_t kRecentCommitCount = 64;
@@ -89,7 +91,7 @@ QString columnList(const KDEntityDescription &entity)
 struct ThreadConnections {
     struct Entry {
         quint64 storeId;
-        std::weak_ptr<int> alive;
+        LifetimeToken store; // expires with the store
         QString name;
         std::unordered_map<QString, std::shared_ptr<QSqlQuery>> statements;
     };
@@ -109,7 +111,7 @@ struct ThreadConnections {
     void pruneDead()
     {
         for (auto it = entries.begin(); it != entries.end();) {
-            if (it->alive.expired()) {
+            if (it->store.expired()) {
                 drop(*it);
                 it = entries.erase(it);
             } else {
@@ -133,6 +135,11 @@ struct ThreadContexts {
 };
 thread_local ThreadContexts t_contexts;
 
+bool restrictToOwner(const QString &path)
+{
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 bool execute(QSqlDatabase &db, const QString &sql, QString *error)
 {
     QSqlQuery query(db);
@@ -152,7 +159,6 @@ KDPersistentStore::KDPersistentStore(QString filePath, const KDStoreSchema &sche
     : m_filePath(std::move(filePath))
     , m_schema(schema)
     , m_instanceId(g_nextInstanceId.fetch_add(1))
-    , m_aliveToken(std::make_shared<int>(0))
     , m_nextKeys(new std::atomic<qint64>[size_t(std::max<qsizetype>(1, schema.entities().size()))])
 {
     for (int i = 0; i < schema.entities().size(); ++i)
@@ -172,21 +178,22 @@ KDPersistentStore::~KDPersistentStore()
     dropConnectionOnThisThread();
 }
 
-std::shared_ptr<KDPersistentStore> KDPersistentStore::open(const QString &filePath, KDDatabaseError *error,
-                                                           const KDStoreSchema &schema)
+KDDatabaseError KDPersistentStore::open(const QString &filePath, std::shared_ptr<KDPersistentStore> *opened,
+                                       const KDStoreSchema &schema)
 {
+    opened->reset();
     std::shared_ptr<KDPersistentStore> store(new KDPersistentStore(filePath, schema));
-    if (std::optional<KDDatabaseError> failure = store->openAndMigrate()) {
-        ConsoleLog::log(QStringLiteral("Store: cannot open \"%1\": %2").arg(filePath, failure->message()));
-        if (error)
-            *error = *failure;
+    const KDDatabaseError failure = store->openAndMigrate();
+    if (!failure.ok()) {
+        ConsoleLog::log(QStringLiteral("Store: cannot open \"%1\": %2").arg(filePath, failure.message()));
         store->dropConnectionOnThisThread();
-        return nullptr;
+        return failure;
     }
     store->m_rootQueue = std::make_unique<SerialQueue>(QStringLiteral("store root"));
     store->m_root = KDManagedObjectContext::makeRoot(store, store->m_instanceId, store.get(), store->m_rootQueue.get());
     store->m_main = KDManagedObjectContext::makeChild(KDManagedObjectContext::ConcurrencyType::MainQueue, store->m_root, false);
-    return store;
+    *opened = std::move(store);
+    return KDDatabaseError();
 }
 
 QString KDPersistentStore::defaultStorePath()
@@ -198,10 +205,20 @@ std::shared_ptr<KDPersistentStore> KDPersistentStore::defaultStore()
 {
     std::lock_guard<std::mutex> lock(g_defaultMutex);
     if (!g_defaultStore) {
-        g_defaultStore = open(defaultStorePath());
+        open(defaultStorePath(), &g_defaultStore);
         registerReleaseLocked();
     }
     return g_defaultStore;
+}
+
+KDDatabaseError KDPersistentStore::openDefaultStore()
+{
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    if (g_defaultStore)
+        return KDDatabaseError();
+    const KDDatabaseError error = open(defaultStorePath(), &g_defaultStore);
+    registerReleaseLocked();
+    return error;
 }
 
 void KDPersistentStore::setDefaultStore(std::shared_ptr<KDPersistentStore> store)
@@ -216,27 +233,30 @@ void KDPersistentStore::setDefaultStore(std::shared_ptr<KDPersistentStore> store
     // `previous` is released here, outside the lock.
 }
 
-std::optional<KDDatabaseError> KDPersistentStore::openAndMigrate()
+KDDatabaseError KDPersistentStore::openAndMigrate()
 {
+    // Nothing is changed in a file that is refused: every check comes before the first write.
+    const KDDatabaseError refused = KDStoreFileCheck::examine(m_filePath, m_schema);
+    if (!refused.ok())
+        return refused;
     const QFileInfo info(m_filePath);
-    if (info.exists() && !info.isFile())
-        return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("not a file"));
-    if (info.exists() && !info.isReadable())
-        return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("the file cannot be read"));
     if (!QDir().mkpath(info.absolutePath()))
         return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("cannot create the folder"));
-
-    QString error;
-    QSqlDatabase db = connection(&error);
-    if (!db.isValid() || !db.isOpen())
-        return KDDatabaseError(KDDatabaseError::OpenFailed, error);
-
-    // A read first: a file that is no database fails here, before anything is written.
-    {
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
-            return KDDatabaseError(KDDatabaseError::NotAStore, probe.lastError().text());
+    // The store holds health data: readable by its owner only. SQLite gives its journal and WAL
+    // files the mode of the store file.
+    if (!info.exists()) {
+        QFile created(m_filePath);
+        if (!created.open(QIODevice::WriteOnly))
+            return KDDatabaseError(KDDatabaseError::OpenFailed, created.errorString());
     }
+    if (!restrictToOwner(m_filePath))
+        return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("cannot make the file private"));
+
+    QSqlDatabase db;
+    KDDatabaseError failure = connection(&db);
+    if (!failure.ok())
+        return KDDatabaseError(KDDatabaseError::OpenFailed, failure.message());
+    QString error;
     {
         QSqlQuery wal(db);
         if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !wal.next())
@@ -244,6 +264,11 @@ std::optional<KDDatabaseError> KDPersistentStore::openAndMigrate()
         if (wal.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             return KDDatabaseError(KDDatabaseError::OpenFailed,
                                    QStringLiteral("write-ahead logging refused (%1)").arg(wal.value(0).toString()));
+    }
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = m_filePath + QLatin1String(suffix);
+        if (QFileInfo::exists(companion))
+            restrictToOwner(companion); // older files may have been made open to everyone
     }
 
     if (!execute(db, QStringLiteral("BEGIN IMMEDIATE"), &error))
@@ -291,8 +316,6 @@ std::optional<KDDatabaseError> KDPersistentStore::openAndMigrate()
             while (info.next())
                 existing << info.value(1).toString();
         }
-        if (!existing.contains(kPrimaryKey))
-            return fail(QStringLiteral("the table %1 has no column %2; not a store of this application").arg(entity.name(), kPrimaryKey));
         for (const KDAttributeDescription &attribute : entity.attributes()) {
             if (existing.contains(attribute.name))
                 continue;
@@ -330,59 +353,64 @@ std::optional<KDDatabaseError> KDPersistentStore::openAndMigrate()
     }
     if (!execute(db, QStringLiteral("COMMIT"), &error))
         return fail(error);
-    return std::nullopt;
+    return KDDatabaseError();
 }
 
-QSqlDatabase KDPersistentStore::connection(QString *error)
+KDDatabaseError KDPersistentStore::connection(QSqlDatabase *db)
 {
     t_connections.pruneDead();
     for (const ThreadConnections::Entry &entry : t_connections.entries) {
-        if (entry.storeId == m_instanceId)
-            return QSqlDatabase::database(entry.name, false);
+        if (entry.storeId == m_instanceId) {
+            *db = QSqlDatabase::database(entry.name, false);
+            return KDDatabaseError();
+        }
     }
     const QString name = QStringLiteral("kdstore-%1-%2").arg(m_instanceId).arg(quintptr(QThread::currentThreadId()));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_filePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open()) {
-            if (error)
-                *error = db.lastError().text();
-            db = QSqlDatabase();
+        QSqlDatabase opened = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        opened.setDatabaseName(m_filePath);
+        opened.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!opened.open()) {
+            const KDDatabaseError error(KDDatabaseError::OpenFailed, opened.lastError().text());
+            opened = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            return QSqlDatabase();
+            *db = QSqlDatabase();
+            return error;
         }
-        QSqlQuery pragma(db);
+        QSqlQuery pragma(opened);
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
-    t_connections.entries.push_back({m_instanceId, m_aliveToken, name});
-    return QSqlDatabase::database(name, false);
+    t_connections.entries.push_back({m_instanceId, m_lifetime.token(), name, {}});
+    *db = QSqlDatabase::database(name, false);
+    return KDDatabaseError();
 }
 
-std::shared_ptr<QSqlQuery> KDPersistentStore::statement(const QString &sql, QString *error)
+KDDatabaseError KDPersistentStore::statement(const QString &sql, std::shared_ptr<QSqlQuery> *statement)
 {
-    QSqlDatabase db = connection(error);
-    if (!db.isOpen())
-        return nullptr;
+    statement->reset();
+    QSqlDatabase db;
+    const KDDatabaseError opened = connection(&db);
+    if (!opened.ok())
+        return opened;
     for (ThreadConnections::Entry &entry : t_connections.entries) {
         if (entry.storeId != m_instanceId)
             continue;
         auto it = entry.statements.find(sql);
-        if (it != entry.statements.end())
-            return it->second;
+        if (it != entry.statements.end()) {
+            *statement = it->second;
+            return KDDatabaseError();
+        }
         if (entry.statements.size() >= kMaxPreparedStatements)
             entry.statements.clear(); // statements in use stay alive with their users
         auto query = std::make_shared<QSqlQuery>(db);
         query->setForwardOnly(true);
-        if (!query->prepare(sql)) {
-            if (error)
-                *error = QStringLiteral("%1: %2").arg(sql, query->lastError().text());
-            return nullptr;
-        }
+        if (!query->prepare(sql))
+            return KDDatabaseError(KDDatabaseError::ReadFailed, QStringLiteral("%1: %2").arg(sql, query->lastError().text()));
         entry.statements.emplace(sql, query);
-        return query;
+        *statement = std::move(query);
+        return KDDatabaseError();
     }
-    return nullptr;
+    return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("no connection"));
 }
 
 void KDPersistentStore::dropConnectionOnThisThread()
@@ -549,34 +577,34 @@ void KDPersistentStore::didCommit(const std::vector<KDObjectKey> &keys)
         m_recentCommits.pop_front();
 }
 
-std::optional<std::vector<KDPersistentStore::FetchedRow>> KDPersistentStore::selectRows(
-    const KDEntityDescription &entity, const QString &whereSql, const QVariantList &bindValues,
-    const QString &orderSql, QString *error)
+KDDatabaseError KDPersistentStore::selectRows(const KDEntityDescription &entity, const QString &whereSql,
+                                              const QVariantList &bindValues, const QString &orderSql,
+                                              std::vector<FetchedRow> *rows)
 {
+    rows->clear();
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(entity), quoted(entity.name()));
     if (!whereSql.isEmpty())
         sql += QStringLiteral(" WHERE ") + whereSql;
     sql += QStringLiteral(" ORDER BY ") + (orderSql.isEmpty() ? QString() : orderSql + QStringLiteral(", ")) + quoted(kPrimaryKey);
 
     const quint64 readSeq = commitSequence();
-    const std::shared_ptr<QSqlQuery> statementForSql = statement(sql, error);
-    if (!statementForSql)
-        return std::nullopt;
-    QSqlQuery &query = *statementForSql;
+    std::shared_ptr<QSqlQuery> prepared;
+    const KDDatabaseError failure = statement(sql, &prepared);
+    if (!failure.ok())
+        return KDDatabaseError(KDDatabaseError::ReadFailed, failure.message());
+    QSqlQuery &query = *prepared;
     for (int i = 0; i < bindValues.size(); ++i)
         query.bindValue(i, bindValues.at(i));
     if (!query.exec()) {
-        if (error)
-            *error = query.lastError().text();
+        const KDDatabaseError error(KDDatabaseError::ReadFailed, query.lastError().text());
         query.finish();
-        return std::nullopt;
+        return error;
     }
-    std::vector<FetchedRow> rows;
     const int count = entity.attributeCount();
     while (query.next()) {
         const qint64 key = query.value(0).toLongLong();
         if (std::shared_ptr<const KDStoreRow> current = currentSnapshot({entity.index(), key}, readSeq)) {
-            rows.push_back({key, std::move(current)}); // already held: no need to convert the columns
+            rows->push_back({key, std::move(current)}); // already held: no need to convert the columns
             continue;
         }
         std::vector<QVariant> values;
@@ -596,48 +624,48 @@ std::optional<std::vector<KDPersistentStore::FetchedRow>> KDPersistentStore::sel
             else if (!value.isNull())
                 values[size_t(i)] = KDStoreValue::fromSql(type, value);
         }
-        rows.push_back({key, intern({entity.index(), key}, std::move(values), readSeq)});
+        rows->push_back({key, intern({entity.index(), key}, std::move(values), readSeq)});
     }
     // Ends the statement's read of the file at once (it stays prepared for the next use).
-    const QSqlError failure = query.lastError();
+    const QSqlError stepFailure = query.lastError();
     query.finish();
-    if (failure.isValid()) {
-        if (error)
-            *error = failure.text();
-        return std::nullopt;
+    if (stepFailure.isValid()) {
+        rows->clear();
+        return KDDatabaseError(KDDatabaseError::ReadFailed, stepFailure.text());
     }
-    return rows;
+    return KDDatabaseError();
 }
 
-std::shared_ptr<const KDStoreRow> KDPersistentStore::loadRow(const KDEntityDescription &entity, qint64 key)
+KDDatabaseError KDPersistentStore::loadRow(const KDEntityDescription &entity, qint64 key,
+                                           std::shared_ptr<const KDStoreRow> *row)
 {
-    QString error;
-    std::optional<std::vector<FetchedRow>> rows =
-        selectRows(entity, quoted(kPrimaryKey) + QStringLiteral(" = ?"), {key}, QString(), &error);
-    if (!rows) {
-        ConsoleLog::log(QStringLiteral("Store: cannot read %1 %2: %3").arg(entity.name()).arg(key).arg(error));
-        return std::make_shared<KDStoreRow>();
-    }
-    if (rows->empty())
-        return std::make_shared<KDStoreRow>();
-    return rows->front().row;
+    std::vector<FetchedRow> rows;
+    const KDDatabaseError error = selectRows(entity, quoted(kPrimaryKey) + QStringLiteral(" = ?"), {key}, QString(), &rows);
+    if (!error.ok())
+        ConsoleLog::log(QStringLiteral("Store: cannot read %1 %2: %3").arg(entity.name()).arg(key).arg(error.message()));
+    *row = rows.empty() ? std::make_shared<KDStoreRow>() : rows.front().row;
+    return error;
 }
 
-std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteOp> &ops)
+KDDatabaseError KDPersistentStore::write(const std::vector<WriteOp> &ops)
 {
     if (ops.empty())
-        return std::nullopt;
+        return KDDatabaseError();
+    QSqlDatabase db;
+    const KDDatabaseError opened = connection(&db);
+    if (!opened.ok())
+        return KDDatabaseError(KDDatabaseError::WriteFailed, opened.message());
     QString error;
-    QSqlDatabase db = connection(&error);
-    if (!db.isOpen())
-        return KDDatabaseError(KDDatabaseError::WriteFailed, error);
     if (!execute(db, QStringLiteral("BEGIN IMMEDIATE"), &error))
         return KDDatabaseError(KDDatabaseError::WriteFailed, error);
 
     std::vector<std::shared_ptr<QSqlQuery>> used;
     auto statementFor = [&](const QString &sql) -> QSqlQuery * {
-        std::shared_ptr<QSqlQuery> query = statement(sql, &error);
-        if (query && std::find(used.begin(), used.end(), query) == used.end())
+        std::shared_ptr<QSqlQuery> query;
+        const KDDatabaseError prepared = statement(sql, &query);
+        if (!prepared.ok())
+            error = prepared.message();
+        else if (std::find(used.begin(), used.end(), query) == used.end())
             used.push_back(query);
         return query.get();
     };
@@ -705,5 +733,5 @@ std::optional<KDDatabaseError> KDPersistentStore::write(const std::vector<WriteO
         execute(db, QStringLiteral("ROLLBACK"), &ignored);
         return KDDatabaseError(KDDatabaseError::WriteFailed, error);
     }
-    return std::nullopt;
+    return KDDatabaseError();
 }

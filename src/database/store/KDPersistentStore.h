@@ -3,7 +3,7 @@
 // (see KDManagedObjectContext). Values reach SQL only as bound parameters.
 //
 // Opening never harms a file it cannot use: a file that cannot be opened or is not an SQLite
-// database is left exactly as it was, and `open` answers null with the error (and logs a line).
+// database is left exactly as it was, and `open` answers the error (and logs a line).
 // The file uses write-ahead logging, and every save is one transaction, so a process killed during
 // a save leaves either the old or the new state.
 //
@@ -15,11 +15,15 @@
 // its root and main-thread contexts; `defaultStore` is the application's shared store on
 // "heartrate-model.sqlite" in the data folder, and tests install their own with `setDefaultStore`
 // (a "restart" is a new store on the same file).
+//
+// Failures: `open`, `openDefaultStore`, `selectRows`, `loadRow` and `write` answer a
+// KDDatabaseError (see its codes); nothing else here fails.
 #include "database/store/KDDatabaseError.h"
 #include "database/store/KDManagedObjectContext.h"
 #include "database/store/KDObjectKey.h"
 #include "database/store/KDStoreRow.h"
 #include "database/store/KDStoreSchema.h"
+#include "platform/LifetimeGuard.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -42,15 +46,18 @@ class KDPersistentStore : public std::enable_shared_from_this<KDPersistentStore>
 public:
     static const QString kStoreFileName; // "heartrate-model.sqlite"
 
-    // Opens (or creates) the store file and brings it up to the schema. Null on failure, with the
-    // reason in `error`.
-    static std::shared_ptr<KDPersistentStore> open(const QString &filePath, KDDatabaseError *error = nullptr,
-                                                   const KDStoreSchema &schema = KDStoreSchema::current());
+    // Opens (or creates) the store file and brings it up to the schema; `store` is set on success
+    // and null on failure.
+    static KDDatabaseError open(const QString &filePath, std::shared_ptr<KDPersistentStore> *store,
+                                const KDStoreSchema &schema = KDStoreSchema::current());
     // <data folder>/heartrate-model.sqlite
     static QString defaultStorePath();
     // The installed store, or the store on the default path, opened on first use. Null (with a log
     // line) when that file cannot be opened; a later call tries again.
     static std::shared_ptr<KDPersistentStore> defaultStore();
+    // Opens the default store when none is open yet and answers the outcome, for the launch to say
+    // why there is no store.
+    static KDDatabaseError openDefaultStore();
     // Installs the shared store (null: the default file again on next use).
     static void setDefaultStore(std::shared_ptr<KDPersistentStore> store);
 
@@ -89,12 +96,12 @@ public:
         std::shared_ptr<const KDStoreRow> row;
     };
     // SELECT of the entity's rows with an optional condition and order (texts built only from
-    // attribute names; values bound).
-    std::optional<std::vector<FetchedRow>> selectRows(const KDEntityDescription &entity, const QString &whereSql,
-                                                      const QVariantList &bindValues, const QString &orderSql,
-                                                      QString *error);
-    // The current row of one object (a snapshot without row when it does not exist or cannot be read).
-    std::shared_ptr<const KDStoreRow> loadRow(const KDEntityDescription &entity, qint64 key);
+    // attribute names; values bound) into `rows` (ReadFailed).
+    KDDatabaseError selectRows(const KDEntityDescription &entity, const QString &whereSql, const QVariantList &bindValues,
+                               const QString &orderSql, std::vector<FetchedRow> *rows);
+    // The current row of one object into `row`: a snapshot without row when it does not exist or
+    // cannot be read (ReadFailed, logged).
+    KDDatabaseError loadRow(const KDEntityDescription &entity, qint64 key, std::shared_ptr<const KDStoreRow> *row);
 
     struct WriteOp {
         KDObjectKey key;
@@ -102,8 +109,9 @@ public:
         std::vector<QVariant> values;
         std::vector<char> mask;
     };
-    // Writes the operations in one transaction on the calling thread (the root queue).
-    std::optional<KDDatabaseError> write(const std::vector<WriteOp> &ops);
+    // Writes the operations in one transaction on the calling thread (the root queue); nothing of
+    // them is written on failure (WriteFailed).
+    KDDatabaseError write(const std::vector<WriteOp> &ops);
     // Marks the snapshots of the written rows superseded. Called by the root with its lock held.
     void didCommit(const std::vector<KDObjectKey> &keys);
     SerialQueue *rootQueue() const { return m_rootQueue.get(); }
@@ -114,11 +122,12 @@ public:
 private:
     KDPersistentStore(QString filePath, const KDStoreSchema &schema);
 
-    std::optional<KDDatabaseError> openAndMigrate();
-    QSqlDatabase connection(QString *error);
+    KDDatabaseError openAndMigrate();
+    // This thread's connection to the file, opened on first use.
+    KDDatabaseError connection(QSqlDatabase *db);
     // A statement prepared on this thread's connection, kept for the next use of the same text.
     // Call finish() on it when done, so that it holds no read of the file open.
-    std::shared_ptr<QSqlQuery> statement(const QString &sql, QString *error);
+    KDDatabaseError statement(const QString &sql, std::shared_ptr<QSqlQuery> *query);
     void dropConnectionOnThisThread();
     std::shared_ptr<const KDStoreRow> intern(const KDObjectKey &key, std::vector<QVariant> &&values, quint64 readSeq);
     quint64 commitSequence();
@@ -129,7 +138,8 @@ private:
     const KDStoreSchema &m_schema;
     const quint64 m_instanceId;
     QString m_uuid;
-    std::shared_ptr<int> m_aliveToken;
+    // Connections of other threads see through its token when the store has gone.
+    LifetimeGuard m_lifetime;
 
     std::unique_ptr<SerialQueue> m_rootQueue;
     KDManagedObjectContextPtr m_root;

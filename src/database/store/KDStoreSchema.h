@@ -2,6 +2,7 @@
 // The store's schema, defined in code: every entity with its attributes, relationships and indexes.
 // A store file is brought up to this schema when it is opened (missing tables, columns and indexes
 // are added; nothing is ever dropped). Immutable after construction; readable from any thread.
+// Nothing here fails.
 #include "database/store/KDEntityDescription.h"
 
 #include <QVector>

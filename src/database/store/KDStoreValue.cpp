@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -59,33 +60,42 @@ QString textOfNumber(const QVariant &stored)
     return QString::number(stored.toDouble(), 'g', 15);
 }
 
-qint64 toInteger(const QVariant &value, bool *ok)
+// A whole number that a 64-bit integer holds exactly as it was given, or nothing: a real is cut
+// toward zero, and one outside the range is refused rather than wrapped.
+std::optional<qint64> integerOfReal(double real)
+{
+    if (!std::isfinite(real) || real < -9223372036854775808.0 || real >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(real);
+}
+
+// The value as a 64-bit integer; `unsignedTarget` lets an unsigned 64-bit value keep its bits.
+std::optional<qint64> toInteger(const QVariant &value, bool unsignedTarget)
 {
     const int typeId = value.typeId();
     if (typeId == QMetaType::QDateTime) {
-        *ok = value.toDateTime().isValid();
+        if (!value.toDateTime().isValid())
+            return std::nullopt;
         return value.toDateTime().toMSecsSinceEpoch();
     }
-    if (typeId == QMetaType::ULongLong) {
-        *ok = true;
-        return qint64(value.toULongLong());
+    if (typeId == QMetaType::ULongLong || typeId == QMetaType::ULong) {
+        const quint64 number = value.toULongLong();
+        if (!unsignedTarget && number > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(number);
     }
-    if (isFloatingType(typeId)) {
-        const double d = value.toDouble();
-        *ok = std::isfinite(d);
-        return *ok ? qint64(d) : 0;
-    }
-    if (isNumberType(typeId)) {
-        *ok = true;
+    if (isFloatingType(typeId))
+        return integerOfReal(value.toDouble());
+    if (isNumberType(typeId))
         return value.toLongLong();
-    }
     if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray) {
         const QVariant number = numberFromText(value.toString());
-        *ok = number.isValid();
-        return number.toLongLong();
+        if (number.typeId() == QMetaType::LongLong)
+            return number.toLongLong();
+        if (number.typeId() == QMetaType::Double)
+            return integerOfReal(number.toDouble());
     }
-    *ok = false;
-    return 0;
+    return std::nullopt;
 }
 
 double toReal(const QVariant &value, bool *ok)
@@ -125,72 +135,75 @@ bool KDStoreValue::isText(const QVariant &stored)
     return stored.typeId() == QMetaType::QString;
 }
 
-QVariant KDStoreValue::toStorage(KDAttributeType type, const QVariant &value, bool *ok)
+KDDatabaseError KDStoreValue::toStorage(KDAttributeType type, const QVariant &value, QVariant *stored)
 {
-    bool converted = true;
-    QVariant result;
-    if (value.isValid() && !value.isNull()) {
-        switch (type) {
-        case KDAttributeType::String:
-            if (value.typeId() == QMetaType::QString && value.toString().isNull())
-                break; // a null QString is nil
-            if (value.canConvert<QString>() && value.typeId() != QMetaType::QDateTime)
-                result = nonNullText(value.toString());
-            else
-                converted = false;
-            break;
-        case KDAttributeType::Date:
-            if (value.typeId() == QMetaType::QDateTime) {
-                const QDateTime date = value.toDateTime();
-                if (date.isValid())
-                    result = qint64(date.toMSecsSinceEpoch());
-            } else {
-                converted = false;
-            }
-            break;
-        case KDAttributeType::Integer16: {
-            const qint64 integer = toInteger(value, &converted);
-            if (converted)
-                result = qint64(qint16(integer));
-            break;
+    *stored = QVariant();
+    if (!value.isValid() || value.isNull())
+        return KDDatabaseError();
+    auto refused = [&](const char *why) {
+        return KDDatabaseError(KDDatabaseError::InvalidValue,
+                               QStringLiteral("%1 (%2): %3").arg(value.toString(), QString::fromLatin1(value.typeName()),
+                                                                  QString::fromLatin1(why)));
+    };
+    auto integerWithin = [&](qint64 low, qint64 high, bool unsignedTarget) {
+        const std::optional<qint64> integer = toInteger(value, unsignedTarget);
+        if (!integer)
+            return refused("not a whole number the attribute can hold");
+        if (*integer < low || *integer > high)
+            return refused("outside the attribute's range");
+        *stored = *integer;
+        return KDDatabaseError();
+    };
+    switch (type) {
+    case KDAttributeType::String:
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            return KDDatabaseError(); // a null QString is nil
+        if (!value.canConvert<QString>() || value.typeId() == QMetaType::QDateTime)
+            return refused("not a text");
+        *stored = nonNullText(value.toString());
+        return KDDatabaseError();
+    case KDAttributeType::Date:
+        if (value.typeId() != QMetaType::QDateTime)
+            return refused("not a date");
+        if (value.toDateTime().isValid())
+            *stored = qint64(value.toDateTime().toMSecsSinceEpoch());
+        return KDDatabaseError();
+    case KDAttributeType::Integer16:
+        return integerWithin(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), false);
+    case KDAttributeType::Integer32:
+        return integerWithin(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), false);
+    case KDAttributeType::Integer64:
+    case KDAttributeType::ObjectKey:
+        return integerWithin(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), false);
+    case KDAttributeType::UnsignedInteger64:
+        return integerWithin(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), true);
+    case KDAttributeType::Boolean: {
+        if (value.typeId() == QMetaType::Bool) {
+            *stored = qint64(value.toBool());
+            return KDDatabaseError();
         }
-        case KDAttributeType::Integer32: {
-            const qint64 integer = toInteger(value, &converted);
-            if (converted)
-                result = qint64(qint32(integer));
-            break;
-        }
-        case KDAttributeType::Integer64:
-        case KDAttributeType::UnsignedInteger64:
-        case KDAttributeType::ObjectKey: {
-            const qint64 integer = toInteger(value, &converted);
-            if (converted)
-                result = integer;
-            break;
-        }
-        case KDAttributeType::Boolean: {
-            const qint64 integer = value.typeId() == QMetaType::Bool ? qint64(value.toBool()) : toInteger(value, &converted);
-            if (converted)
-                result = qint64(integer != 0);
-            break;
-        }
-        case KDAttributeType::Float: {
-            const double real = toReal(value, &converted);
-            if (converted)
-                result = double(float(real));
-            break;
-        }
-        case KDAttributeType::Double: {
-            const double real = toReal(value, &converted);
-            if (converted)
-                result = real;
-            break;
-        }
-        }
+        const std::optional<qint64> integer = toInteger(value, true);
+        if (!integer)
+            return refused("not a truth value");
+        *stored = qint64(*integer != 0);
+        return KDDatabaseError();
     }
-    if (ok)
-        *ok = converted;
-    return result;
+    case KDAttributeType::Float:
+    case KDAttributeType::Double: {
+        bool converted = false;
+        const double real = toReal(value, &converted);
+        if (!converted)
+            return refused("not a number");
+        // NaN is refused: SQLite would keep it as NULL, so it would not read the same after a save.
+        if (std::isnan(real))
+            return refused("not a number");
+        if (type == KDAttributeType::Float && std::isfinite(real) && std::fabs(real) > double(std::numeric_limits<float>::max()))
+            return refused("outside the attribute's range");
+        *stored = type == KDAttributeType::Float ? double(float(real)) : real;
+        return KDDatabaseError();
+    }
+    }
+    return refused("unknown attribute kind");
 }
 
 QVariant KDStoreValue::natural(const QVariant &value)

@@ -4,16 +4,19 @@
 // contexts and the predicates work with: an invalid QVariant (NULL), a qint64, a double or a
 // QString, exactly the storage classes SQLite keeps. Comparison of stored values follows SQLite's
 // rules, so a predicate evaluated in memory answers what the same predicate answers in SQL.
-// Stateless; thread-safe.
+// Stateless; thread-safe. Only `toStorage` can fail (InvalidValue); the other conversions always
+// answer a value.
+#include "database/store/KDDatabaseError.h"
 #include "database/store/KDEntityDescription.h"
 
 #include <QVariant>
 
 class KDStoreValue {
 public:
-    // The stored form of a value written to an attribute of the given type; nil, an invalid date or a
-    // value that cannot be converted gives NULL (`ok` false for the last case).
-    static QVariant toStorage(KDAttributeType type, const QVariant &value, bool *ok = nullptr);
+    // The stored form of a value written to an attribute of the given type, into `stored`; nil and an
+    // invalid date give NULL. Refused (InvalidValue, `stored` NULL): a value of another kind, a
+    // number outside the attribute's range (never wrapped or cut to fit), NaN.
+    static KDDatabaseError toStorage(KDAttributeType type, const QVariant &value, QVariant *stored);
     // The stored form of a value compared with an attribute in a query: converted like a written
     // value when it converts without loss, otherwise kept in its own storage class (as SQLite's
     // column affinity would).

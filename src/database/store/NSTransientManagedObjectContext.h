@@ -2,7 +2,7 @@
 // A context that never saves: it never reports changes and its save does nothing, so whatever is
 // inserted or changed in it stays a working copy that never reaches its parent or the store file.
 // A private-queue context whose parent is the main-thread context; same threading rules as any
-// context. A record made in it keeps it alive.
+// context. A record made in it keeps it alive. Its save always succeeds.
 #include "database/store/KDManagedObjectContext.h"
 
 class NSTransientManagedObjectContext : public KDManagedObjectContext {
@@ -15,7 +15,7 @@ public:
 
     bool isTransient() const override { return true; }
     bool hasChanges() const override { return false; }
-    std::optional<KDDatabaseError> save() override { return std::nullopt; }
+    KDDatabaseError save() override { return KDDatabaseError(); }
 
 protected:
     explicit NSTransientManagedObjectContext(const KDManagedObjectContextPtr &parent);

@@ -124,9 +124,9 @@ private:
         }
         // The flag stays set until the ids are saved: a call in between must not send them again.
         auto self = shared_from_this();
-        written->saveWithCompletion([self](const std::optional<KDDatabaseError> &saveError) {
-            if (saveError) {
-                self->finish(syncError(KDNetworkErrorStoreNotWritten, saveError->message()));
+        written->saveWithCompletion([self](const KDDatabaseError &saveError) {
+            if (!saveError.ok()) {
+                self->finish(syncError(KDNetworkErrorStoreNotWritten, saveError.message()));
                 return;
             }
             self->pass();
@@ -195,10 +195,10 @@ void merge(const std::shared_ptr<KDNSyncHeartRateMeasurementsSuccessResponse> &r
             }
         }
         const QDateTime serverSyncDate = response->serverSyncDate();
-        context->saveNested([userObjectId, serverSyncDate, success, error](const std::optional<KDDatabaseError> &saveError) {
-            if (saveError) {
-                ConsoleLog::log(QStringLiteral("Heart-rate sync: the download could not be saved: %1").arg(saveError->message()));
-                error(syncError(KDNetworkErrorStoreNotWritten, saveError->message()));
+        context->saveNested([userObjectId, serverSyncDate, success, error](const KDDatabaseError &saveError) {
+            if (!saveError.ok()) {
+                ConsoleLog::log(QStringLiteral("Heart-rate sync: the download could not be saved: %1").arg(saveError.message()));
+                error(syncError(KDNetworkErrorStoreNotWritten, saveError.message()));
                 return;
             }
             UserDefaults &defaults = UserDefaults::standard();

@@ -96,8 +96,8 @@ MeasurementReplay::Result MeasurementReplay::run(const Options &options)
                 return std::any();
             const auto saved = [&result](const KDFMeasurementRecordSaver::Outcome &outcome) {
                 result.record = outcome.record;
-                if (outcome.error)
-                    result.error = QStringLiteral("the measurement could not be saved: %1").arg(outcome.error->message());
+                if (!outcome.error.ok())
+                    result.error = QStringLiteral("the measurement could not be saved: %1").arg(outcome.error.message());
             };
             return KDFMeasurementRecordSaver::recordCreation(options.store, saved)(finished);
         });
