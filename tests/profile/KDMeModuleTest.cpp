@@ -49,7 +49,7 @@ TEST_F(SessionModule, AStoredIdThatNamesNoRecordFallsBackToTheLocalUser)
     KDDatabaseUser::Ptr gone = KDDatabaseUser::createEntity();
     const QString goneId = gone->objectId();
     gone->deleteEntity();
-    ASSERT_FALSE(gone->saveAndWait());
+    ASSERT_TRUE(gone->saveAndWait().ok());
     UserDefaults::standard().setValue(KDMeModule::kUserLocalIdKey, goneId);
 
     auto module = makeModule();

@@ -71,9 +71,9 @@ protected:
 
     void openStore()
     {
-        KDDatabaseError error;
-        store = KDPersistentStore::open(env.dataDirectory() + QStringLiteral("/") + KDPersistentStore::kStoreFileName, &error);
-        ASSERT_TRUE(store) << error.message().toStdString();
+        const KDDatabaseError error =
+            KDPersistentStore::open(env.dataDirectory() + QStringLiteral("/") + KDPersistentStore::kStoreFileName, &store);
+        ASSERT_TRUE(error.ok()) << error.message().toStdString();
         KDPersistentStore::setDefaultStore(store);
     }
 
