@@ -31,6 +31,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using Measurement = KDDatabaseHeartRateMeasurement;
@@ -375,6 +377,12 @@ BENCHMARK(BM_FetchUserRowsDirty)->Unit(benchmark::kMicrosecond);
 // The console output, then each bounded figure as a ratio to its baseline from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal.
+    RatioReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None)
+    {
+    }
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);

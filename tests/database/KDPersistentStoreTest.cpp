@@ -5,6 +5,7 @@
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
 #include "platform/Keychain.h"
+#include "platform/Paths.h"
 #include "support/Wait.h"
 
 #include <QFile>
@@ -414,6 +415,18 @@ TEST_F(StoreTest, FilesTheStoreCannotSafelyWriteAreRefusedUntouched)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{KDPersistentStore::kStoreFileName});
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+
+    // At the default path the launch learns why there is no store, and no new user is made.
+    QTemporaryDir otherRoot;
+    cases.last().make(otherRoot.filePath(KDPersistentStore::kStoreFileName));
+    const QByteArray before = bytesOf(otherRoot.filePath(KDPersistentStore::kStoreFileName));
+    KDPersistentStore::setDefaultStore(nullptr);
+    Paths::setRoot(otherRoot.path());
+    EXPECT_EQ(KDPersistentStore::openDefaultStore().code(), KDDatabaseError::ForeignSchema);
+    EXPECT_FALSE(KDPersistentStore::defaultStore());
+    EXPECT_FALSE(KDDatabaseUser::defaultUser());
+    Paths::setRoot(env.dataDirectory());
+    EXPECT_EQ(bytesOf(otherRoot.filePath(KDPersistentStore::kStoreFileName)), before);
 }
 
 TEST_F(StoreTest, OpeningAnOlderFileAddsWhatTheSchemaHasAndMovesAClearTextPasswordOnlyIntoALastingKeychain)
