@@ -250,7 +250,7 @@ KDDatabaseError KDPersistentStore::openAndMigrate()
             return KDDatabaseError(KDDatabaseError::OpenFailed, created.errorString());
     }
     if (!restrictToOwner(m_filePath))
-        return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("cannot make the file private"));
+        ConsoleLog::log(QStringLiteral("Store: cannot make \"%1\" readable by its owner only").arg(m_filePath));
 
     QSqlDatabase db;
     KDDatabaseError failure = connection(&db);
