@@ -1,5 +1,6 @@
 #include "app/MainStoryboard.h"
 
+#include "app/detail/MeasureDetailViewController.h"
 #include "app/views/PlaceholderViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
@@ -28,6 +29,7 @@ void MainStoryboard::registerStoryboard()
         board.addScene(kMeasureViewControllerIdentifier, placeholder(QStringLiteral("Measure")));
         board.addScene(kSettingsViewControllerIdentifier, placeholder(QStringLiteral("Settings")));
         board.addScene(TourViewController::kStoryboardIdentifier, [](Storyboard &) { return new TourViewController(); });
+        MeasureDetailViewController::registerScenes(board);
         board.addScene(MainTabBarController::kStoryboardIdentifier, [](Storyboard &storyboard) {
             auto *tabs = new MainTabBarController();
             tabs->setViewControllers({

@@ -1,8 +1,9 @@
 #pragma once
 // The application's main storyboard, "MainStoryboard": the tab bar (the initial scene) with the
 // history screen in its first tab and the measure and settings screens each at the root of a
-// navigation stack in the second and third, and the tour. A screen that is not built yet is a
-// placeholder page with its title. Main thread only.
+// navigation stack in the second and third, the tour, and the measurement detail screen with its
+// result graphic and share bar. A screen that is not built yet is a placeholder page with its
+// title. Main thread only.
 #include <QString>
 
 class MainStoryboard {

@@ -2,6 +2,9 @@
 // the rendering of its vector drawing in resources/images/source/<name>.svg. Run with
 // KD_RENDER_BUNDLE_IMAGES=1 to (re)write the PNG files from the drawings.
 #include "app/ads/KDAdView.h"
+#include "app/detail/MeasureDetailViewController.h"
+#include "app/detail/MeasurementDetailShareViewController.h"
+#include "app/detail/MeasurementNoteTextField.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/result/HeartRateGraphViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
@@ -16,14 +19,22 @@
 namespace {
 QStringList namedImages()
 {
-    return {HeartRateGraphViewController::kZoneBarImageName, HeartRateGraphViewController::kPersonalRangeImageName,
-            TourViewController::kMeasureImageName,           TourViewController::kHistoryImageName,
-            TourViewController::kRestingImageName,           CrosspromoViewController::kDownloadButtonImageName,
-            MainTabBarController::kBackgroundImageName,      MainTabBarController::kHistoryActiveImageName,
-            MainTabBarController::kHistoryInactiveImageName, MainTabBarController::kMeasureLiteActiveImageName,
-            MainTabBarController::kMeasureLiteInactiveImageName, MainTabBarController::kSettingsActiveImageName,
-            MainTabBarController::kSettingsInactiveImageName, MainTabBarController::kMeasureButtonImageName,
-            MainTabBarController::kMeasureButtonSelectedImageName, KDAdView::kHouseAdImageName};
+    using Detail = MeasureDetailViewController;
+    using Share = MeasurementDetailShareViewController;
+    QStringList names{HeartRateGraphViewController::kZoneBarImageName, HeartRateGraphViewController::kPersonalRangeImageName,
+                      TourViewController::kMeasureImageName,           TourViewController::kHistoryImageName,
+                      TourViewController::kRestingImageName,           CrosspromoViewController::kDownloadButtonImageName,
+                      MainTabBarController::kBackgroundImageName,      MainTabBarController::kHistoryActiveImageName,
+                      MainTabBarController::kHistoryInactiveImageName, MainTabBarController::kMeasureLiteActiveImageName,
+                      MainTabBarController::kMeasureLiteInactiveImageName, MainTabBarController::kSettingsActiveImageName,
+                      MainTabBarController::kSettingsInactiveImageName, MainTabBarController::kMeasureButtonImageName,
+                      MainTabBarController::kMeasureButtonSelectedImageName, KDAdView::kHouseAdImageName};
+    // The measurement detail screen (the card shows the same type icons) and its share bar.
+    names << Detail::typeNormalImages() << Detail::typeSelectedImages() << Detail::feelingNormalImages()
+          << Detail::feelingSelectedImages() << MeasurementNoteTextField::kBackgroundImageName << Share::kPreviewImageName;
+    for (const QString &button : {Share::kFacebookImageName, Share::kTwitterImageName, Share::kMailImageName, Share::kGooglePlusImageName})
+        names << button << button + QStringLiteral("_selected");
+    return names;
 }
 
 QString baseName(const QString &name)

@@ -55,7 +55,8 @@ TEST(HeartrateStyleSheet, LoadsWithItsImportsAndDefinesTheVariablesCodeReads)
     TestEnvironment environment;
     KDDefaultStyleSheet sheet(QStringLiteral("heartrate"), applicationBundle());
     EXPECT_EQ(sheet.loadedFiles(),
-              (QStringList{QStringLiteral("heartrate-palette"), QStringLiteral("heartrate-account"), QStringLiteral("heartrate")}));
+              (QStringList{QStringLiteral("heartrate-palette"), QStringLiteral("heartrate-account"), QStringLiteral("heartrate-measurement"),
+                           QStringLiteral("heartrate")}));
     EXPECT_EQ(environment.logLines().size(), 1) << environment.logLines().join(QLatin1Char('\n')).toStdString(); // the summary
     EXPECT_TRUE(sheet.getMainColor().isValid());
     EXPECT_TRUE(sheet.getMainTintColor().isValid());
@@ -89,6 +90,29 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         {"KDRegisterNameViewController", {"errorLabel.textColor"}},
         {"KDRegisterUserInfoViewController", {"errorMsgLabel.textColor"}},
         {"KDMeViewController", {}},
+        {"HeartRateMeasurementCell", {}},
+        {"HeartRateMeasurementCell.containerView", {}},
+        {"HeartRateMeasurementCell.heartRateLabel", {"font"}},
+        {"HeartRateMeasurementCell.bpmLabel", {"font", "textColor"}},
+        {"HeartRateMeasurementCell.dateLabel", {"font", "textColor"}},
+        {"HeartRateMeasurementCell.measurementTypeLabel", {"font", "textColor"}},
+        {"HeartRateMeasurementCell.measurementTypeImage", {}},
+        {"MeasureDetailViewController", {"backgroundColor"}},
+        {"MeasureDetailViewController.navigationBar", {}},
+        {"MeasureDetailViewController.contentView", {"backgroundColor"}},
+        {"MeasureDetailViewController.measureLabel", {"font", "textColor"}},
+        {"MeasureDetailViewController.feelingLabel", {"font", "textColor"}},
+        {"MeasureDetailViewController.additionalInfoLabel", {"font", "textColor"}},
+        {"MeasureDetailViewController.measurementTypeOptionView", {}},
+        {"MeasureDetailViewController.feelingOptionView", {}},
+        {"MeasureDetailViewController.noteTextField", {"font", "textColor"}},
+        {"MeasureDetailViewController.shareContainerView", {}},
+        {"MeasurementDetailShareViewController", {"backgroundColor"}},
+        {"MeasurementDetailShareViewController.shareITLabel", {"font", "textColor"}},
+        {"MeasurementDetailShareViewController.facebookButton", {}},
+        {"MeasurementDetailShareViewController.twitterButton", {}},
+        {"MeasurementDetailShareViewController.mailButton", {}},
+        {"MeasurementDetailShareViewController.googlePlusButton", {}},
         {"PlaceholderViewController", {"backgroundColor"}},
         {"PlaceholderViewController.titleLabel", {"textColor"}},
     };

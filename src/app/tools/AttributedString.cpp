@@ -1,5 +1,9 @@
 #include "app/tools/AttributedString.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPointF>
+
 #include <algorithm>
 
 AttributedString::AttributedString(QString text, QFont font, QColor color)
@@ -52,4 +56,28 @@ bool AttributedString::operator==(const AttributedString &other) const
             return false;
     }
     return true;
+}
+
+QSizeF AttributedString::size() const
+{
+    const QFontMetricsF metrics(m_font);
+    return QSizeF(metrics.horizontalAdvance(m_text), metrics.height());
+}
+
+void AttributedString::drawAtPoint(QPainter &painter, const QPointF &topLeft) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(m_font);
+    const QFontMetricsF metrics(m_font);
+    double x = topLeft.x();
+    const double baseline = topLeft.y() + metrics.ascent();
+    for (const Run &piece : segments()) {
+        const QString part = m_text.mid(piece.start, piece.length);
+        painter.setPen(piece.color);
+        painter.drawText(QPointF(x, baseline), part);
+        x += metrics.horizontalAdvance(part);
+    }
+    painter.restore();
 }

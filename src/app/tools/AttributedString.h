@@ -5,7 +5,11 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QSizeF>
 #include <QString>
+
+class QPainter;
+class QPointF;
 
 class AttributedString {
 public:
@@ -29,6 +33,11 @@ public:
     QColor colorAt(int index) const;
     // The text cut into consecutive pieces of one colour each, in order.
     QList<Run> segments() const;
+
+    // The size of the text in its font: its advance and the font's line height.
+    QSizeF size() const;
+    // Draws the text on one line, its top-left corner (the line's top) at `topLeft`.
+    void drawAtPoint(QPainter &painter, const QPointF &topLeft) const;
 
     bool isEmpty() const { return m_text.isEmpty(); }
     bool operator==(const AttributedString &other) const;

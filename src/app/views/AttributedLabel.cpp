@@ -57,23 +57,11 @@ void AttributedLabel::paintEvent(QPaintEvent *event)
     drawBackground(painter);
     if (m_attributed.isEmpty())
         return;
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = m_attributed.font();
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QString text = m_attributed.string();
-    const double total = metrics.horizontalAdvance(text);
+    const QSizeF size = m_attributed.size();
     double x = 0;
     if (m_alignment & Qt::AlignHCenter)
-        x = (width() - total) / 2;
+        x = (width() - size.width()) / 2;
     else if (m_alignment & Qt::AlignRight)
-        x = width() - total;
-    const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    for (const AttributedString::Run &piece : m_attributed.segments()) {
-        const QString part = text.mid(piece.start, piece.length);
-        painter.setPen(piece.color);
-        painter.drawText(QPointF(x, baseline), part);
-        x += metrics.horizontalAdvance(part);
-    }
+        x = width() - size.width();
+    m_attributed.drawAtPoint(painter, QPointF(x, (height() - size.height()) / 2));
 }

@@ -78,6 +78,11 @@ QString Font::familyForName(const QString &name)
     return registeredNames().value(name);
 }
 
+qreal Font::size(const QFont &font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+}
+
 QFont Font::named(const QString &name, qreal size)
 {
     registerBundleFonts();

@@ -14,6 +14,8 @@ public:
     // A font by its design name: a bundle font registered under that name, else the installed family
     // of that name, else the system font (with a developer warning once per name).
     static QFont named(const QString &name, qreal size);
+    // The size of a font in points, as these functions set it (what "the label's font size" means).
+    static qreal size(const QFont &font);
 
     // Registers the bundle's fonts (idempotent; the Window does it). Answers the names registered.
     static QStringList registerBundleFonts();

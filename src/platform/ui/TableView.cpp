@@ -380,6 +380,7 @@ void TableView::beginDeleteConfirmation(const IndexPath &path)
     m_deleteButton->setFrame(QRect(cell->width() - 77, (cell->height() - 30) / 2, 64, 30));
     m_deleteButton->show();
     m_deleteButton->raise();
+    cell->setEditing(true, true);
     connect(m_deleteButton, &Button::clicked, this, [this] {
         const auto row = m_deleteRow;
         endDeleteConfirmation();
@@ -397,6 +398,8 @@ void TableView::endDeleteConfirmation()
 {
     m_deleteRow.reset();
     if (m_deleteButton) {
+        if (auto *cell = qobject_cast<TableViewCell *>(m_deleteButton->parentWidget()))
+            cell->setEditing(false, true);
         m_deleteButton->hide();
         m_deleteButton->deleteLater();
         m_deleteButton = nullptr;

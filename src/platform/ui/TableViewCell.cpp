@@ -101,6 +101,18 @@ void TableViewCell::setSelected(bool selected, bool animated)
     update();
 }
 
+void TableViewCell::setHighlighted(bool highlighted, bool animated)
+{
+    Q_UNUSED(animated)
+    m_highlighted = highlighted;
+}
+
+void TableViewCell::setEditing(bool editing, bool animated)
+{
+    Q_UNUSED(animated)
+    m_editing = editing;
+}
+
 void TableViewCell::setSelectionStyle(int style)
 {
     m_selectionStyle = style;
@@ -190,6 +202,8 @@ void TableViewCell::mousePressEvent(QMouseEvent *event)
 {
     m_pressPoint = event->position().toPoint();
     event->accept();
+    if (event->button() == Qt::LeftButton)
+        setHighlighted(true, false);
 }
 
 void TableViewCell::mouseReleaseEvent(QMouseEvent *event)
@@ -197,6 +211,8 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent *event)
     const QPoint delta = event->position().toPoint() - m_pressPoint;
     if (event->button() != Qt::LeftButton)
         return;
+    if (m_highlighted)
+        setHighlighted(false, true);
     if (delta.x() < -30 && qAbs(delta.y()) < 20) {
         Q_EMIT editRequested(); // a leftward swipe
         return;

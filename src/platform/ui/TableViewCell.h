@@ -48,6 +48,16 @@ public:
     View *accessoryView() const { return m_accessoryView; }
     void setAccessoryView(View *view);
 
+    // Highlighted while a press on the row lasts (set on the press, cleared animated on the release);
+    // cells that change their look override the two-argument setter and call the base.
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
+    virtual void setHighlighted(bool highlighted, bool animated);
+    // Editing while the table offers the row's delete button; overridable like the highlight.
+    bool isEditing() const { return m_editing; }
+    void setEditing(bool editing) { setEditing(editing, false); }
+    virtual void setEditing(bool editing, bool animated);
+
     // Before the table hands the cell out again from its reuse pool.
     virtual void prepareForReuse() { setSelected(false); }
 
@@ -75,6 +85,8 @@ private:
     ImageView *m_imageView = nullptr;
     View *m_accessoryView = nullptr;
     bool m_selected = false;
+    bool m_highlighted = false;
+    bool m_editing = false;
     int m_selectionStyle = SelectionStyleBlue;
     int m_accessoryType = AccessoryNone;
     QPoint m_pressPoint;

@@ -99,9 +99,7 @@ QRect HeartRateBubbleView::arrowFrameForLeft(double left) const
 void HeartRateBubbleView::showHeartRate(int rate)
 {
     m_shownRate = rate;
-    const QFont font = m_valueLabel->font();
-    const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
-    m_valueLabel->setAttributedText(Tools::styledAttributedStringWithHeartRateValue(rate, float(size)));
+    m_valueLabel->setAttributedText(Tools::styledAttributedStringWithHeartRateValue(rate, float(Font::size(m_valueLabel->font()))));
 }
 
 void HeartRateBubbleView::countUp(int from, int to, double duration)

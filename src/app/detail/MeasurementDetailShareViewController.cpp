@@ -1,0 +1,213 @@
+#include "app/detail/MeasurementDetailShareViewController.h"
+
+#include "app/tools/Tools.h"
+#include "common/KDEventLog.h"
+#include "common/KDLocalization.h"
+#include "common/ZTKActivityIndicator.h"
+#include "platform/Bundle.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Format.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "stylesheet/KDStyleSheet.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+const QString MeasurementDetailShareViewController::kStoryboardIdentifier = QStringLiteral("MeasurementDetailShareViewController");
+const QString MeasurementDetailShareViewController::kTitleFontName = QStringLiteral("ChaletComprime-CologneSixty");
+const QString MeasurementDetailShareViewController::kPreviewImageName = QStringLiteral("fb-preview-value");
+const QString MeasurementDetailShareViewController::kMailCampaign = QStringLiteral("share_heartrate_measurement");
+const QString MeasurementDetailShareViewController::kFacebookStartedEvent = QStringLiteral("Share.Heartrate.Facebook.Started");
+const QString MeasurementDetailShareViewController::kFacebookDoneEvent = QStringLiteral("Share.Heartrate.Facebook.Done");
+const QString MeasurementDetailShareViewController::kTwitterStartedEvent = QStringLiteral("Share.Heartrate.Twitter.Started");
+const QString MeasurementDetailShareViewController::kTwitterDoneEvent = QStringLiteral("Share.Heartrate.Twitter.Done");
+const QString MeasurementDetailShareViewController::kEmailStartedEvent = QStringLiteral("Share.Heartrate.Email.Started");
+const QString MeasurementDetailShareViewController::kEmailDoneEvent = QStringLiteral("Share.Heartrate.Email.Done");
+const QString MeasurementDetailShareViewController::kGooglePlusStartedEvent = QStringLiteral("Share.Heartrate.GooglePlus.Started");
+const QString MeasurementDetailShareViewController::kFacebookImageName = QStringLiteral("share_facebook");
+const QString MeasurementDetailShareViewController::kTwitterImageName = QStringLiteral("share_twitter");
+const QString MeasurementDetailShareViewController::kMailImageName = QStringLiteral("share_mail");
+const QString MeasurementDetailShareViewController::kGooglePlusImageName = QStringLiteral("share_googleplus");
+
+namespace {
+const QString kMailSubjectKey = QStringLiteral("Heart rate measurement with your smartphone camera: It works!");
+const QString kMailBodyKey = QStringLiteral(
+    "I just measured my heart rate with my smartphone camera using the Kordavent Pulsory. Here are my results:\n\n"
+    "Heart rate: %d\nMeasurement type: %@\nAvg resting heart rate: %@\nTotal measurements: %d\n\n"
+    "It works! Give it a try and download the Kordavent Pulsory for yourself today: %@");
+constexpr int kButtonSize = 40;
+constexpr int kButtonGap = 6;
+constexpr int kMargin = 12;
+
+QString localized(const QString &key, const QString &comment)
+{
+    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
+}
+}
+
+MeasurementDetailShareViewController::MeasurementDetailShareViewController(QObject *parent) : ViewController(parent)
+{
+}
+
+MeasurementDetailShareViewController::~MeasurementDetailShareViewController()
+{
+    hideActivityIndicator();
+}
+
+void MeasurementDetailShareViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    View *root = view();
+    m_shareITLabel = new Label(root);
+    root->addSubview(m_shareITLabel);
+    m_facebookButton = makeButton(kFacebookImageName, &MeasurementDetailShareViewController::onFacebookButtonClicked);
+    m_twitterButton = makeButton(kTwitterImageName, &MeasurementDetailShareViewController::onTwitterButtonClicked);
+    m_mailButton = makeButton(kMailImageName, &MeasurementDetailShareViewController::onMailButtonClicked);
+    m_googlePlusButton = makeButton(kGooglePlusImageName, &MeasurementDetailShareViewController::onGooglePlusButtonClicked);
+    applyStyle();
+    m_shareITLabel->setFont(Font::named(kTitleFontName, Font::size(m_shareITLabel->font())));
+    localizedUI();
+    viewDidLayoutSubviews();
+}
+
+Button *MeasurementDetailShareViewController::makeButton(const QString &imageName,
+                                                         void (MeasurementDetailShareViewController::*action)())
+{
+    auto *button = new Button(view(), Button::Custom);
+    button->setImage(Image::named(imageName), Button::Normal);
+    button->setImage(Image::named(imageName + QStringLiteral("_selected")), Button::Selected);
+    button->addAction([this, action] { (this->*action)(); });
+    view()->addSubview(button);
+    return button;
+}
+
+void MeasurementDetailShareViewController::applyStyle()
+{
+    const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
+    const QString name = QStringLiteral("MeasurementDetailShareViewController");
+    sheet->styleElementWithStyles(view(), name);
+    const std::pair<QObject *, const char *> outlets[] = {
+        {m_shareITLabel, "shareITLabel"},     {m_facebookButton, "facebookButton"}, {m_twitterButton, "twitterButton"},
+        {m_mailButton, "mailButton"},         {m_googlePlusButton, "googlePlusButton"},
+    };
+    for (const auto &[outlet, outletName] : outlets)
+        sheet->styleElementWithStyles(outlet, name + QLatin1Char('.') + QLatin1String(outletName));
+}
+
+void MeasurementDetailShareViewController::localizedUI()
+{
+    m_shareITLabel->setText(DeviceProfile::current().locale.toUpper(localized(QStringLiteral("Share it"), QStringLiteral("Share it"))));
+}
+
+void MeasurementDetailShareViewController::viewDidLayoutSubviews()
+{
+    if (!m_shareITLabel)
+        return;
+    const int w = view()->width();
+    const int h = view()->height();
+    const QList<Button *> buttons{m_facebookButton, m_twitterButton, m_mailButton, m_googlePlusButton};
+    int x = w - kMargin - int(buttons.size()) * kButtonSize - int(buttons.size() - 1) * kButtonGap;
+    m_shareITLabel->setFrame(QRect(kMargin, 0, std::max(0, x - 2 * kMargin), h));
+    for (Button *button : buttons) {
+        button->setFrame(QRect(x, (h - kButtonSize) / 2, kButtonSize, kButtonSize));
+        x += kButtonSize + kButtonGap;
+    }
+}
+
+void MeasurementDetailShareViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    m_visible = true;
+}
+
+void MeasurementDetailShareViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    hideActivityIndicator();
+    m_visible = false;
+}
+
+void MeasurementDetailShareViewController::hideActivityIndicator()
+{
+    if (m_activityIndicator)
+        m_activityIndicator->hide();
+    m_activityIndicator = nullptr;
+}
+
+KDNHeartRateMeasurementSocialMedia MeasurementDetailShareViewController::socialMediaHRSummary() const
+{
+    KDNHeartRateMeasurementSocialMedia summary;
+    if (m_measurementToShare) {
+        summary.heartRate = m_measurementToShare->heartRateValue().value_or(0);
+        summary.measurementType = m_measurementToShare->measurementType().value_or(0);
+        const std::optional<qint64> serverId = m_measurementToShare->serverId();
+        summary.sportSessionId = serverId && *serverId > 0 ? quint64(*serverId) : 0;
+    }
+    if (m_currentUser) {
+        summary.averageRestingHeartRate = m_currentUser->averageRestingHeartRate();
+        summary.numberOfMeasurements = int(m_currentUser->heartRateMeasurements().size());
+    } else {
+        summary.averageRestingHeartRate = -1;
+    }
+    return summary;
+}
+
+QString MeasurementDetailShareViewController::mailSubject() const
+{
+    return localized(kMailSubjectKey, QStringLiteral("Share heart rate measurement email subject"));
+}
+
+QString MeasurementDetailShareViewController::mailBody() const
+{
+    const KDNHeartRateMeasurementSocialMedia facts = socialMediaHRSummary();
+    const QString averageResting = facts.averageRestingHeartRate > 0 ? QString::number(facts.averageRestingHeartRate)
+                                                                     : QStringLiteral("-");
+    // The texts (the translation may come from a downloaded bundle) are escaped; the link is ours.
+    const QString format = localized(kMailBodyKey, kMailBodyKey).toHtmlEscaped();
+    const QString text = Format::formatOr(format,
+                                          {facts.heartRate, Tools::titleForMeasurementType(facts.measurementType).toHtmlEscaped(),
+                                           averageResting, facts.numberOfMeasurements,
+                                           Tools::htmlHyperlinkDownloadLiteAppUrlWithUTMCampaign(kMailCampaign)},
+                                          QString());
+    return QString(text).replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+QImage MeasurementDetailShareViewController::facebookPreviewImageWithBeatsPerMinute(int beatsPerMinute) const
+{
+    const QImage ground = Bundle::main().image(kPreviewImageName, 1.0);
+    if (ground.isNull())
+        return QImage();
+    QImage image(ground.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawImage(QPointF(0, 0), ground);
+    const AttributedString text = Tools::styledAttributedStringWithHeartRateValue(beatsPerMinute, kPreviewFontSize);
+    const QSizeF textSize = text.size();
+    const double x = std::trunc(image.width() * 0.5 - textSize.width() * 0.5);
+    const double y = std::trunc(image.height() * 0.5 - textSize.height() * 0.5) - kPreviewTextRaise;
+    text.drawAtPoint(painter, QPointF(x, y));
+    painter.end();
+    return image;
+}
+
+void MeasurementDetailShareViewController::onFacebookButtonClicked()
+{
+}
+
+void MeasurementDetailShareViewController::onTwitterButtonClicked()
+{
+}
+
+void MeasurementDetailShareViewController::onMailButtonClicked()
+{
+}
+
+void MeasurementDetailShareViewController::onGooglePlusButtonClicked()
+{
+    KDEventLog::sharedLog().logEvent(kGooglePlusStartedEvent);
+}
