@@ -4,14 +4,19 @@
 #include "common/KDEventLog.h"
 #include "common/KDLocalization.h"
 #include "common/ZTKActivityIndicator.h"
+#include "network/engine/KDNetworkEngine.h"
+#include "network/postcontent/KDNFacebookPostContentSuccessResponse.h"
+#include "network/postcontent/KDNTwitterPostContentSuccessResponse.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Format.h"
+#include "platform/MainQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "social/post/KDSPost.h"
 #include "stylesheet/KDStyleSheet.h"
 
 #include <QPainter>
@@ -48,6 +53,27 @@ QString localized(const QString &key, const QString &comment)
 {
     return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
 }
+
+// The sheet's post, handed over by the library when the user sent it (on the thread where the
+// library answers): the server writes the post from the facts and the user's text, the post goes
+// out in the background, and `posted` runs on the main queue once the network took it.
+void publishWithServerContent(const KDNHeartRateMeasurementSocialMedia &facts, const std::shared_ptr<KDSPost> &post,
+                              std::function<void()> posted)
+{
+    KDNetworkEngine::defaultEngine().facebookPostContentForHeartRateSummary(
+        facts, post->message(),
+        [post, posted](const std::shared_ptr<KDNFacebookPostContentSuccessResponse> &content) {
+            post->setServerURLString(content->serverURLString());
+            post->setRequestParameters(content->parametersDictionary());
+            post->setPostHandler(nullptr);
+            post->removeAllImages();
+            post->publishInBackgroundWithCompletionHandler([posted](KDSCompletionStatus status, std::optional<KDNError>) {
+                if (status == KDSCompletionStatusSucceeded)
+                    MainQueue::async(posted);
+            });
+        },
+        [](const std::shared_ptr<KDNErrorResponse> &) {});
+}
 }
 
 MeasurementDetailShareViewController::MeasurementDetailShareViewController(QObject *parent) : ViewController(parent)
@@ -56,6 +82,7 @@ MeasurementDetailShareViewController::MeasurementDetailShareViewController(QObje
 
 MeasurementDetailShareViewController::~MeasurementDetailShareViewController()
 {
+    m_lifetime.invalidate(); // before the members go: answers on other threads may be running
     hideActivityIndicator();
 }
 
@@ -197,10 +224,55 @@ QImage MeasurementDetailShareViewController::facebookPreviewImageWithBeatsPerMin
 
 void MeasurementDetailShareViewController::onFacebookButtonClicked()
 {
+    if (m_facebookButton->isSelected())
+        return;
+    KDEventLog::sharedLog().logEvent(kFacebookStartedEvent);
+    const std::shared_ptr<KDSPost> post = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeFacebook);
+    if (!post)
+        return;
+    post->addImage(facebookPreviewImageWithBeatsPerMinute(m_measurementToShare ? m_measurementToShare->heartRateValue().value_or(0) : 0));
+    const QString notes = m_measurementToShare ? m_measurementToShare->notes() : QString();
+    if (!notes.isEmpty())
+        post->setMessage(notes);
+    // The facts are read here, on the store's thread; the post comes back on another one.
+    const KDNHeartRateMeasurementSocialMedia facts = socialMediaHRSummary();
+    auto posted = m_lifetime.bind([this] {
+        KDEventLog::sharedLog().logEvent(kFacebookDoneEvent);
+        m_facebookButton->setSelected(true);
+    });
+    post->setPostHandler([facts, posted](std::shared_ptr<KDSPost> sent) { publishWithServerContent(facts, sent, posted); });
+    post->publishWithViewController(this, {}); // the sheet's own outcome does not matter here
 }
 
 void MeasurementDetailShareViewController::onTwitterButtonClicked()
 {
+    if (m_twitterButton->isSelected())
+        return;
+    KDEventLog::sharedLog().logEvent(kTwitterStartedEvent);
+    if (ZTKActivityIndicator *hud = ZTKActivityIndicator::currentIndicator()) {
+        hud->displayActivity(localized(QStringLiteral("Loading..."), QStringLiteral("Loading...")));
+        m_activityIndicator = hud;
+    }
+    KDNetworkEngine::defaultEngine().twitterPostContentForHeartRateSummary(
+        socialMediaHRSummary(),
+        m_lifetime.bind([this](const std::shared_ptr<KDNTwitterPostContentSuccessResponse> &content) {
+            MainQueue::async(m_lifetime.bind([this] { hideActivityIndicator(); }));
+            if (!m_visible)
+                return; // the user has left: no sheet
+            const std::shared_ptr<KDSPost> tweet = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeTwitter);
+            tweet->setMessage(content->message());
+            tweet->publishWithViewController(this, m_lifetime.bind([this](KDSCompletionStatus status, std::optional<KDNError>) {
+                if (status != KDSCompletionStatusHandedOver)
+                    return;
+                MainQueue::async(m_lifetime.bind([this] {
+                    KDEventLog::sharedLog().logEvent(kTwitterDoneEvent);
+                    m_twitterButton->setSelected(true);
+                }));
+            }));
+        }),
+        m_lifetime.bind([this](const std::shared_ptr<KDNErrorResponse> &) {
+            MainQueue::async(m_lifetime.bind([this] { hideActivityIndicator(); }));
+        }));
 }
 
 void MeasurementDetailShareViewController::onMailButtonClicked()

@@ -13,6 +13,7 @@
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
 #include "network/postcontent/KDNHeartRateMeasurementSocialMedia.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
@@ -94,6 +95,7 @@ private:
     KDDatabaseUser::Ptr m_currentUser;
     bool m_visible = false;
     QPointer<ZTKActivityIndicator> m_activityIndicator;
+    LifetimeGuard m_lifetime; // answers of the server, the social library and the mail composer
 
     QPointer<Label> m_shareITLabel;
     QPointer<Button> m_facebookButton;
