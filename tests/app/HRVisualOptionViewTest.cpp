@@ -154,12 +154,13 @@ TEST_F(HRVisualOptionViewTest, OnlyATapBouncesThePicture)
 
 TEST_F(HRVisualOptionViewTest, ABounceOutlivedByNothing)
 {
+    const int before = Animator::shared().runningCount();
     auto *other = new HRVisualOptionView();
     other->setNormalOptionImages(MeasureDetailViewController::feelingNormalImages(), MeasureDetailViewController::feelingSelectedImages());
     other->setFrame(QRect(0, 0, 300, 52));
     other->imageButtons()[1]->click();
     EXPECT_TRUE(other->isBouncing(1));
     delete other;
-    clock.run(600, 20); // the remaining steps find no row and do nothing
-    EXPECT_EQ(Animator::shared().runningCount(), 0);
+    clock.run(600, 20); // the remaining steps find no row and start nothing
+    EXPECT_LE(Animator::shared().runningCount(), before);
 }

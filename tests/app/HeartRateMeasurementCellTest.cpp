@@ -3,7 +3,6 @@
 #include "app/history/HeartRateMeasurementCell.h"
 
 #include "ViewTestSupport.h"
-#include "app/tools/HeartrateStyleSheet.h"
 #include "app/views/AttributedLabel.h"
 #include "database/StoreTestFixture.h"
 #include "platform/DeviceProfile.h"
@@ -19,19 +18,6 @@
 using Measurement = KDDatabaseHeartRateMeasurement;
 
 namespace {
-// The application's sheet as the global sheet for the test's scope (the launch installs it).
-class ApplicationSheet {
-public:
-    ApplicationSheet() : m_previous(KDStyleSheet::globalStyleSheet())
-    {
-        KDStyleSheet::setGlobalStyleSheet(std::make_shared<HeartrateStyleSheet>(HeartrateStyleSheet::kSheetName));
-    }
-    ~ApplicationSheet() { KDStyleSheet::setGlobalStyleSheet(m_previous); }
-
-private:
-    std::shared_ptr<KDStyleSheet> m_previous;
-};
-
 bool near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
@@ -81,7 +67,7 @@ protected:
     }
 
     DeviceProfile m_savedProfile = DeviceProfile::current();
-    ApplicationSheet sheet;
+    ScopedApplicationStyleSheet sheet;
     AnimationClock clock;
 };
 

@@ -9,7 +9,6 @@
 #include "app/detail/HRVisualOptionView.h"
 #include "app/detail/MeasurementDetailShareViewController.h"
 #include "app/detail/MeasurementNoteTextField.h"
-#include "app/tools/HeartrateStyleSheet.h"
 #include "app/views/AttributedLabel.h"
 #include "app/views/result/HeartRateBubbleView.h"
 #include "app/views/result/HeartRateGraphViewController.h"
@@ -35,18 +34,6 @@
 using Measurement = KDDatabaseHeartRateMeasurement;
 
 namespace {
-class ApplicationSheet {
-public:
-    ApplicationSheet() : m_previous(KDStyleSheet::globalStyleSheet())
-    {
-        KDStyleSheet::setGlobalStyleSheet(std::make_shared<HeartrateStyleSheet>(HeartrateStyleSheet::kSheetName));
-    }
-    ~ApplicationSheet() { KDStyleSheet::setGlobalStyleSheet(m_previous); }
-
-private:
-    std::shared_ptr<KDStyleSheet> m_previous;
-};
-
 // Notes the screen's ending and, in the same list, every did-save notification, in order.
 class Presenter : public QObject, public MeasureDetailViewControllerDelegate {
 public:
@@ -158,7 +145,7 @@ protected:
     void tapType(int code) { screen->measurementTypeOptionView()->imageButtons()[code - 1]->click(); }
     QString figure() const { return screen->heartRateGraphViewController()->bubbleValueLabel()->text(); }
 
-    ApplicationSheet sheet;
+    ScopedApplicationStyleSheet sheet;
     AnimationClock clock;
     std::shared_ptr<EventsWithParameters> events = EventsWithParameters::shared();
     DeviceProfile m_savedProfile = DeviceProfile::current();

@@ -6,22 +6,28 @@
 #include "ViewTestSupport.h"
 #include "app/MainStoryboard.h"
 #include "app/detail/MeasureDetailViewController.h"
-#include "app/tools/HeartrateStyleSheet.h"
 #include "app/tools/Tools.h"
 #include "common/ZTKActivityIndicator.h"
 #include "database/StoreTestFixture.h"
 #include "network/engine/KDNetworkEngine.h"
 #include "platform/Bundle.h"
+#include "platform/Keychain.h"
+#include "platform/Settings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FakeAlertPresenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "social/SocialTestSupport.h"
 #include "social/compose/WQFacebookComposeViewController.h"
+#include "social/mail/MailComposeViewController.h"
+#include "social/mail/MailDraftHandOff.h"
+#include "social/mail/SmtpSettings.h"
 #include "social/post/KDSPost.h"
 #include "support/Screenshots.h"
+#include "support/SmtpResponder.h"
 #include "support/SocialNetworkServer.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
@@ -31,16 +37,15 @@
 using Measurement = KDDatabaseHeartRateMeasurement;
 
 namespace {
-class ApplicationSheet {
+// Drafts stay in the test's folder instead of reaching the desktop's mail program.
+class KeepDrafts : public MailDraftOpener {
 public:
-    ApplicationSheet() : m_previous(KDStyleSheet::globalStyleSheet())
+    bool openDraft(const QString &path) override
     {
-        KDStyleSheet::setGlobalStyleSheet(std::make_shared<HeartrateStyleSheet>(HeartrateStyleSheet::kSheetName));
+        paths << path;
+        return true;
     }
-    ~ApplicationSheet() { KDStyleSheet::setGlobalStyleSheet(m_previous); }
-
-private:
-    std::shared_ptr<KDStyleSheet> m_previous;
+    QStringList paths;
 };
 
 const QString kPostContentFacebook = QStringLiteral("/socialMedia/v2/sportSession/facebook");
@@ -85,7 +90,7 @@ protected:
         return share;
     }
 
-    ApplicationSheet sheet;
+    ScopedApplicationStyleSheet sheet;
     KDDatabaseUser::Ptr user;
     QPointer<MeasurementDetailShareViewController> share;
     std::unique_ptr<Window> window;
@@ -461,4 +466,66 @@ TEST_F(ShareChannelsTest, TwitterTextThatArrivesTooLateOpensNoSheet)
     EXPECT_EQ(detail->presentedViewController(), elsewhere);
     EXPECT_TRUE(env.logLines().isEmpty()) << env.logLines().join('\n').toStdString(); // no sheet tried either
     EXPECT_FALSE(bar->twitterButton()->isSelected());
+}
+
+TEST_F(ShareChannelsTest, MailCountsAsSharedOnlyWhenAServerAcceptedIt)
+{
+    auto drafts = std::make_shared<KeepDrafts>();
+    const std::shared_ptr<MailDraftOpener> previousOpener = MailDraftOpener::setShared(drafts);
+    SmtpResponder responder(SmtpResponder::Mode::StartTls);
+    responder.setCredentials("runner@example.org", "s3cret-pass");
+    const QVariantMap withoutSmtp = Settings::shared().values();
+    const QVariantMap smtp{{"host", "127.0.0.1"}, {"port", responder.port()}, {"security", "starttls"},
+                           {"user", "runner@example.org"}, {"caFile", responder.certificateFile()}};
+    Keychain::shared().setSecret(SmtpSettings::kKeychainService, "runner@example.org", "s3cret-pass");
+    MeasurementDetailShareViewController *bar = openDetail(add(75, 4));
+
+    enum class Press { Cancel, Send };
+    struct Case {
+        const char *what;
+        bool smtp;
+        Press press;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"cancelled", true, Press::Cancel, false},
+        {"saved as a draft for the mail program", false, Press::Send, false},
+        {"accepted by the server", true, Press::Send, true},
+    };
+    for (const Case &c : cases) {
+        Settings::setShared(std::make_shared<Settings>(
+            c.smtp ? Settings::merged(withoutSmtp, {{"mail", QVariantMap{{"smtp", smtp}}}}) : withoutSmtp));
+        RecordedEvents::shared().clear();
+        bar->mailButton()->click();
+        EXPECT_EQ(events(), QStringList{"Share.Heartrate.Email.Started"}) << c.what;
+        MailComposeViewController *composer = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            composer = qobject_cast<MailComposeViewController *>(detail->presentedViewController());
+            return composer != nullptr;
+        })) << c.what;
+        EXPECT_EQ(composer->toField()->text(), "") << c.what; // no recipient: the user chooses one
+        EXPECT_EQ(composer->subjectField()->text(), "Heart rate measurement with your smartphone camera: It works!");
+        EXPECT_EQ(composer->message().htmlBody, bar->mailBody());
+        if (c.press == Press::Cancel) {
+            composer->cancel();
+        } else {
+            composer->toField()->setText("friend@example.com");
+            composer->send();
+        }
+        ASSERT_TRUE(waitFor([&] { return !detail->presentedViewController(); })) << c.what; // closed by the bar
+        EXPECT_EQ(bar->mailButton()->isSelected(), c.shared) << c.what;
+        EXPECT_EQ(events().contains("Share.Heartrate.Email.Done"), c.shared) << c.what;
+    }
+    EXPECT_EQ(drafts->paths.size(), 1);
+    ASSERT_EQ(responder.messages().size(), 1);
+    EXPECT_EQ(responder.messages()[0].recipients, QStringList{"friend@example.com"});
+    EXPECT_TRUE(responder.messages()[0].data.contains("Subject: Heart rate measurement with your smartphone camera: It works!"));
+
+    // Sent: pressing mail again opens nothing.
+    RecordedEvents::shared().clear();
+    bar->mailButton()->click();
+    settle();
+    EXPECT_TRUE(events().isEmpty());
+    EXPECT_FALSE(detail->presentedViewController());
+    MailDraftOpener::setShared(previousOpener);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the application's view tests: a fake clock that steps the Animator, an event
-// recorder, a fake URL opener and the PNG writer for people to look at (KD_SCREENSHOT_DIR).
+// recorder, a fake URL opener, the application's style sheet and the PNG writer for people to look at (KD_SCREENSHOT_DIR).
+#include "app/tools/HeartrateStyleSheet.h"
 #include "common/KDEventLog.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/FakeUrlOpener.h"
@@ -93,6 +94,23 @@ public:
 
 private:
     std::shared_ptr<UrlOpener> m_previous;
+};
+
+// Installs the application's sheet ("heartrate" of the bundle) as the global sheet for its scope, as
+// the launch does: the screens take their colours and fonts from it.
+class ScopedApplicationStyleSheet {
+public:
+    ScopedApplicationStyleSheet()
+        : m_previous(KDStyleSheet::globalStyleSheet())
+    {
+        KDStyleSheet::setGlobalStyleSheet(std::make_shared<HeartrateStyleSheet>(HeartrateStyleSheet::kSheetName));
+    }
+    ~ScopedApplicationStyleSheet() { KDStyleSheet::setGlobalStyleSheet(m_previous); }
+    ScopedApplicationStyleSheet(const ScopedApplicationStyleSheet &) = delete;
+    ScopedApplicationStyleSheet &operator=(const ScopedApplicationStyleSheet &) = delete;
+
+private:
+    std::shared_ptr<KDStyleSheet> m_previous;
 };
 
 // The widget drawn at the phone's scale of 2 on a white ground; written to $KD_SCREENSHOT_DIR/<name>.png

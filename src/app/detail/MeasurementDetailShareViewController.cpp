@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "social/mail/KDSMailHelper.h"
 #include "social/post/KDSPost.h"
 #include "stylesheet/KDStyleSheet.h"
 
@@ -277,6 +278,22 @@ void MeasurementDetailShareViewController::onTwitterButtonClicked()
 
 void MeasurementDetailShareViewController::onMailButtonClicked()
 {
+    if (m_mailButton->isSelected())
+        return;
+    KDEventLog::sharedLog().logEvent(kEmailStartedEvent);
+    KDSMailHelper::showSendMailDialogWithRecipient(std::nullopt, mailSubject(), mailBody(), this, this);
+}
+
+void MeasurementDetailShareViewController::mailComposeControllerDidFinish(MailComposeViewController *controller,
+                                                                          MailComposeResult result, std::optional<KDNError> error)
+{
+    Q_UNUSED(error)
+    if (controller)
+        controller->dismissViewControllerAnimated(true);
+    if (result != MailComposeResult::Sent)
+        return;
+    KDEventLog::sharedLog().logEvent(kEmailDoneEvent);
+    m_mailButton->setSelected(true);
 }
 
 void MeasurementDetailShareViewController::onGooglePlusButtonClicked()

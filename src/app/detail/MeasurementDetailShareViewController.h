@@ -17,11 +17,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "social/mail/MailComposeViewController.h"
 
 #include <QImage>
 #include <QPointer>
 
-class MeasurementDetailShareViewController : public ViewController {
+class MeasurementDetailShareViewController : public ViewController, public MailComposeViewControllerDelegate {
     Q_OBJECT
 public:
     static const QString kStoryboardIdentifier;    // "MeasurementDetailShareViewController"
@@ -71,6 +72,10 @@ public:
     void onTwitterButtonClicked();
     void onMailButtonClicked();
     void onGooglePlusButtonClicked();
+    // The mail composer ended: it is closed; only "sent" (a server accepted the mail) marks the mail
+    // as shared, a draft saved for the mail program does not.
+    void mailComposeControllerDidFinish(MailComposeViewController *controller, MailComposeResult result,
+                                        std::optional<KDNError> error) override;
 
     // ---- Views ----
     Button *facebookButton() const { return m_facebookButton; }
