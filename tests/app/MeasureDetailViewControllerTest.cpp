@@ -188,7 +188,7 @@ TEST_F(MeasureDetailViewControllerTest, FeelingIdsAndRowPositions)
 TEST_F(MeasureDetailViewControllerTest, FreshMeasurementSavedUntouchedIsGeneralWithoutFeeling)
 {
     const Measurement::Ptr m = add(71, std::nullopt);
-    ASSERT_FALSE(m->saveAndWait()); // what the decoder saved
+    ASSERT_TRUE(m->saveAndWait().ok()); // what the decoder saved
     open(m, true);
     EXPECT_EQ(screen->measurementTypeOptionView()->selectedIndex(), -1);
     EXPECT_EQ(screen->feelingOptionView()->selectedIndex(), -1);
@@ -258,7 +258,7 @@ TEST_F(MeasureDetailViewControllerTest, DiscardDeletesAtOnceAndOnlyFromTheDiscar
     for (const Case &c : cases) {
         const Measurement::Ptr m = add(66, std::nullopt);
         m->setServerId(c.serverId);
-        ASSERT_FALSE(m->saveAndWait());
+        ASSERT_TRUE(m->saveAndWait().ok());
         open(m, true);
         presenter.happened.clear();
         events->events.clear();
@@ -274,7 +274,7 @@ TEST_F(MeasureDetailViewControllerTest, DiscardDeletesAtOnceAndOnlyFromTheDiscar
             EXPECT_EQ(all[0]->deletedAt().isValid(), c.markedDeleted);
         for (const Measurement::Ptr &left : all)
             left->deleteEntity();
-        ASSERT_FALSE(KDDatabaseObject::currentContext()->saveNestedAndWait());
+        ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());
         user = KDDatabaseUser::createEntity();
     }
 }

@@ -524,16 +524,16 @@ void MeasureDetailViewController::discardMeasurement()
         return;
     // Saved at once, so that a discarded measurement does not come back after a restart. One the
     // server already has is marked deleted: the synchronisation then removes it there too.
-    std::optional<KDDatabaseError> error;
+    KDDatabaseError status;
     if (m_measurement->serverId()) {
         m_measurement->markAsDeleted();
-        error = m_measurement->saveAndWait();
+        status = m_measurement->saveAndWait();
     } else if (const KDManagedObjectContextPtr context = m_measurement->managedObjectContext()) {
         m_measurement->deleteEntity();
-        error = context->saveNestedAndWait();
+        status = context->saveNestedAndWait();
     }
-    if (error)
-        ConsoleLog::log(QStringLiteral("Warning: the discarded measurement could not be saved: %1").arg(error->message()));
+    if (!status.ok())
+        ConsoleLog::log(QStringLiteral("Warning: the discarded measurement could not be saved: %1").arg(status.message()));
 }
 
 void MeasureDetailViewController::onDoneClicked(QObject *sender)
