@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include "support/Screenshots.h"
 
+#include <functional>
 #include <memory>
 
 using Measurement = KDDatabaseHeartRateMeasurement;
@@ -242,6 +243,38 @@ TEST_F(MeasureDetailViewControllerTest, SaveWritesWhatTheScreenShows)
     EXPECT_TRUE(all[0]->notes().isNull()); // an empty field stores no note
 }
 
+TEST_F(MeasureDetailViewControllerTest, AChangedRecordTheServerHasIsUploadedAgain)
+{
+    const QDateTime uploaded(QDate(2013, 5, 4), QTime(9, 0), Qt::UTC);
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+        bool uploadAgain;
+    } cases[] = {
+        {"untouched", [] {}, false},
+        {"same type tapped", [this] { tapType(2); }, false},
+        {"type", [this] { tapType(4); }, true},
+        {"feeling cleared", [this] { tapFeeling(3); }, true},
+        {"note", [this] { screen->noteTextField()->setText("after the run"); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Measurement::Ptr m = add(64, 2, 3, QStringLiteral("n"));
+        m->setServerId(7);
+        m->setUpdatedAt(uploaded);
+        ASSERT_TRUE(m->saveAndWait().ok());
+        ASSERT_TRUE(user->unsyncedHeartRateMeasurements().isEmpty());
+        open(m, true);
+        c.edit();
+        screen->onSaveClicked(screen->saveButtonItem());
+        EXPECT_EQ(m->updatedAt().isValid(), !c.uploadAgain);
+        EXPECT_EQ(user->unsyncedHeartRateMeasurements().size(), c.uploadAgain ? 1 : 0);
+        delete screen.data();
+        m->deleteEntity();
+        ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());
+    }
+}
+
 TEST_F(MeasureDetailViewControllerTest, DiscardDeletesAtOnceAndOnlyFromTheDiscardButton)
 {
     struct Case {
@@ -411,6 +444,53 @@ TEST_F(MeasureDetailViewControllerTest, ShareBarSlidesInASecondAfterAppearing)
     clock.run(560, 20);
     EXPECT_EQ(bar->geometry().bottom() + 1, height);
     EXPECT_EQ(screen->shareContainerViewBottomConstraint(), 0);
+}
+
+// What the history and the measure screen do: present the screen modally and dismiss it in the
+// delegate call, here before the share bar's delayed slide has run.
+TEST_F(MeasureDetailViewControllerTest, PresentedAndDismissedByItsPresenter)
+{
+    class Host : public ViewController, public MeasureDetailViewControllerDelegate {
+    public:
+        void measureDetailViewControllerFinishedWithState(MeasureDetailViewController *, int s) override
+        {
+            states << s;
+            dismissViewControllerAnimated(true);
+        }
+        QList<int> states;
+    };
+    const Measurement::Ptr m = add(70, 2, 3);
+    const struct {
+        bool editable;
+        int state;
+    } cases[] = {{false, MeasureDetailViewController::StateDone}, {true, MeasureDetailViewController::StateSaved}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.editable);
+        auto *host = new Host;
+        window = std::make_unique<Window>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto board = Storyboard::storyboardWithName(MainStoryboard::kName);
+        screen = qobject_cast<MeasureDetailViewController *>(
+            board->instantiateViewControllerWithIdentifier(MeasureDetailViewController::kStoryboardIdentifier));
+        screen->setCurrentUser(user);
+        screen->setEditable(c.editable);
+        screen->setDelegate(host);
+        screen->setMeasurement(m);
+        host->presentViewController(screen, true);
+        clock.run(400, 20);
+        ASSERT_EQ(host->presentedViewController(), screen.data());
+        EXPECT_TRUE(screen->view()->isVisible());
+        EXPECT_EQ(screen->view()->size(), window->contentView()->size());
+
+        (c.editable ? screen->saveButtonItem() : screen->doneButtonItem())->trigger();
+        EXPECT_EQ(host->states, QList<int>{c.state});
+        clock.run(1600, 20);
+        EXPECT_EQ(host->presentedViewController(), nullptr);
+        EXPECT_TRUE(screen.isNull() || !screen->view()->isVisible());
+        window.reset();
+        drainMainQueue();
+    }
 }
 
 TEST_F(MeasureDetailViewControllerTest, PicturesOfTheEditableAndReadOnlyScreens)

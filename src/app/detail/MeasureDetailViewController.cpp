@@ -219,6 +219,7 @@ void MeasureDetailViewController::viewDidLoad()
     const std::optional<int> type = m_measurement ? m_measurement->measurementType() : std::nullopt;
     const std::optional<int> feeling = m_measurement ? m_measurement->feelingId() : std::nullopt;
     const QString notes = m_measurement ? m_measurement->notes() : QString();
+    m_loadedInputs = currentInputs();
 
     // 1. Types 1..5 with their titles; the chosen type stays chosen on a second tap.
     m_measurementTypeOptionView->setNormalOptionImages(typeNormalImages(), typeSelectedImages(), Tools::measurementTypesTitles());
@@ -499,14 +500,26 @@ void MeasureDetailViewController::onSaveClicked(QObject *sender)
     applySelectedFeeling();
     applySelectedMeasurementType();
     applyNotes();
-    if (m_measurement)
+    if (m_measurement) {
+        // The synchronisation uploads records without a time of change: a changed record the server
+        // already has must go up again.
+        if (currentInputs() != m_loadedInputs)
+            m_measurement->setUpdatedAt(QDateTime());
         m_measurement->save();
+    }
     // Synchronously, on this (the main) thread: every observer has run before the delegate call.
     NotificationHelpers::postNotificationName(MeasureDetailViewControllerDidSaveMeasurement, this,
                                               QVariant::fromValue(static_cast<QObject *>(this)),
                                               QVariant::fromValue(m_measurement));
     finish(m_editable ? StateSaved : StateDone);
     KDEventLog::sharedLog().logEventWithParameters(kMeasurementEvent, {{kSavedParameter, QStringLiteral("save")}});
+}
+
+MeasureDetailViewController::Inputs MeasureDetailViewController::currentInputs() const
+{
+    if (!m_measurement)
+        return {};
+    return {m_measurement->measurementType(), m_measurement->feelingId(), m_measurement->notes()};
 }
 
 void MeasureDetailViewController::onDiscardClicked(QObject *sender)

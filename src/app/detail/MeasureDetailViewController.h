@@ -5,7 +5,8 @@
 // Editable (opened by the measure screen after a measurement): "Discard" and "Save"; a type or
 // feeling chosen is written into the measurement at once (the type also redraws the graphic without
 // counting the figure up again), the note when its editing ends. Save writes what the screen shows
-// (the feeling too: no feeling chosen stores none), queues the store's save, posts
+// (the feeling too: no feeling chosen stores none), clears the record's time of change when anything
+// changed (a record the server already has is then uploaded again), queues the store's save, posts
 // "MeasureDetailViewControllerDidSaveMeasurement" synchronously (every observer has run before the
 // delegate hears of the save) and tells the delegate 0. Discard deletes the record and saves at once,
 // so it cannot come back after a restart (a record the server already has is marked deleted instead,
@@ -160,12 +161,22 @@ private:
     void finish(int state);
     void discardMeasurement();
 
+    // What the screen lets the user change, as the measurement held it when the screen loaded.
+    struct Inputs {
+        std::optional<int> type;
+        std::optional<int> feeling;
+        QString notes;
+        bool operator==(const Inputs &) const = default;
+    };
+    Inputs currentInputs() const;
+
     KDDatabaseHeartRateMeasurement::Ptr m_measurement;
     KDDatabaseUser::Ptr m_currentUser;
     bool m_editable = false;
     WeakDelegate<MeasureDetailViewControllerDelegate> m_delegate;
     bool m_keyboardIsShown = false;
     bool m_noteFollowsTypeRow = false;
+    Inputs m_loadedInputs;
     int m_contentViewVerticalSpace = 0;
     int m_additionInfoContainerBottom = 0;
     int m_shareContainerViewBottom = 0;
