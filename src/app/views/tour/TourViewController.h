@@ -8,13 +8,13 @@
 // Main thread only. The screen owns its views and pages; the delegate is not owned (it is dropped
 // when it is a QObject that goes away).
 #include "app/views/PageControl.h"
-#include "app/views/SwipeGestureRecognizer.h"
-#include "app/views/tour/CarouselDataSource.h"
-#include "app/views/tour/CarouselDelegate.h"
-#include "app/views/tour/CarouselView.h"
 #include "app/views/tour/TourViewData.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CarouselDataSource.h"
+#include "platform/ui/CarouselDelegate.h"
+#include "platform/ui/CarouselView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
 #include <QList>

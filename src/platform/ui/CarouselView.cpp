@@ -1,6 +1,6 @@
-#include "app/views/tour/CarouselView.h"
+#include "platform/ui/CarouselView.h"
 
-#include "app/views/tour/CarouselDataSource.h"
+#include "platform/ui/CarouselDataSource.h"
 #include "platform/ui/Animator.h"
 
 #include <algorithm>

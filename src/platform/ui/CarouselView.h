@@ -9,7 +9,7 @@
 //
 // Main thread only. The carousel owns its item views; data source and delegate are not owned and
 // must outlive it (or be unset).
-#include "app/views/tour/CarouselDelegate.h"
+#include "platform/ui/CarouselDelegate.h"
 #include "platform/ui/View.h"
 
 #include <QList>

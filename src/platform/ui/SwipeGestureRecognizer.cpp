@@ -1,4 +1,4 @@
-#include "app/views/SwipeGestureRecognizer.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 
 #include "platform/Clock.h"
 
