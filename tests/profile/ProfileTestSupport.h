@@ -53,7 +53,7 @@ private:
 };
 
 class AccountTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         openStore();

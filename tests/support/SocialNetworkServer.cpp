@@ -90,6 +90,12 @@ void SocialNetworkServer::addFacebookToken(const QString &token)
     m_expiredFacebookTokens.erase(token);
 }
 
+void SocialNetworkServer::setFacebookProfile(const QString &token, const QVariantMap &profile)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_profiles[token] = profile;
+}
+
 void SocialNetworkServer::expireFacebookToken(const QString &token)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -260,6 +266,16 @@ void SocialNetworkServer::installRoutes()
     };
     m_server.addRoute(QStringLiteral("POST"), QStringLiteral("/graph/me/feed"), false, post);
     m_server.addRoute(QStringLiteral("POST"), QStringLiteral("/graph/me/photos"), false, post);
+
+    m_server.addRoute(QStringLiteral("GET"), QStringLiteral("/graph/me"), false, [this](const TestServerRequest &request, const auto &) {
+        const QString token = tokenOf(request);
+        TestServerReply check = graphTokenCheck(token);
+        if (check.status != 200)
+            return check;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_profiles.find(token);
+        return TestServerReply::json(200, it == m_profiles.end() ? QVariantMap() : it->second);
+    });
 
     m_server.addRoute(QStringLiteral("GET"), QStringLiteral("/graph/me/friends"), false, [this](const TestServerRequest &request, const auto &) {
         TestServerReply check = graphTokenCheck(tokenOf(request));

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the two social networks on 127.0.0.1, on a TestServer that skips the maker's
-// checks: the Graph interface below "/graph" (posts to "/me/feed" and "/me/photos", the friends
-// list "/me/friends"), the mobile web dialogs below "/m" (the app-requests page, whose links lead
+// checks: the Graph interface below "/graph" (the profile "/me", posts to "/me/feed" and
+// "/me/photos", the friends list "/me/friends"), the mobile web dialogs below "/m" (the app-requests page, whose links lead
 // to the "fbconnect" redirect) and the REST interface below "/twitter" (status updates, with and
 // without media). Graph calls check the access token ("error" 190 for an unknown or expired one);
 // status updates check the OAuth 1.0a signature, recomputed here independently of the client, and
@@ -45,6 +45,8 @@ public:
     void addFacebookToken(const QString &token);
     void expireFacebookToken(const QString &token);
     void setFriends(const QVariantList &friends);
+    // What "/me" answers for a token (an empty object until set).
+    void setFacebookProfile(const QString &token, const QVariantMap &profile);
 
     // --- Twitter ---
     void addTwitterToken(const QString &token, const QString &tokenSecret);
@@ -69,6 +71,7 @@ private:
     std::set<QString> m_facebookTokens;        // guarded by m_mutex
     std::set<QString> m_expiredFacebookTokens; // guarded by m_mutex
     QVariantList m_friends;                    // guarded by m_mutex
+    std::map<QString, QVariantMap> m_profiles; // token -> "/me"; guarded by m_mutex
     std::map<QString, QString> m_twitterTokens; // token -> secret; guarded by m_mutex
     int m_nextId = 1;                          // guarded by m_mutex
 };

@@ -46,6 +46,7 @@ KDMeModule::KDMeModule(std::shared_ptr<KDNetworkEngine> networkEngine)
 KDMeModule::~KDMeModule()
 {
     m_lifetime.invalidate();
+    detachLoginFlow();
 }
 
 void KDMeModule::setUp()
@@ -94,6 +95,22 @@ void KDMeModule::setCurrentUser(const KDDatabaseUser::Ptr &user)
     notify(Notice::Update);
 }
 
+KDLoginModuleViewController *KDMeModule::loginViewController()
+{
+    auto *flow = new KDLoginModuleViewController();
+    flow->setNetworkEngine(m_networkEngine);
+    flow->setCustomRegisterViewControllers({});
+    flow->setLoginDelegate(this);
+    m_loginViewController = flow;
+    return flow;
+}
+
+void KDMeModule::detachLoginFlow()
+{
+    if (m_loginViewController)
+        m_loginViewController->setLoginDelegate(nullptr);
+}
+
 void KDMeModule::addUserDelegate(std::shared_ptr<KDMeModuleUserDelegate> delegate)
 {
     if (!delegate)
@@ -125,12 +142,14 @@ void KDMeModule::userChangedTo(const KDDatabaseUser::Ptr &user)
 {
     ConsoleLog::log(QStringLiteral("KDMeModule: userChangedTo:"));
     handleUserFromLoginModule(user);
+    detachLoginFlow();
 }
 
 void KDMeModule::loginModuleViewControllerDidFinishWithUser(KDLoginModuleViewController *, const KDDatabaseUser::Ptr &user)
 {
     ConsoleLog::log(QStringLiteral("KDMeModule: loginModuleViewController:didFinishWithUser:"));
     handleUserFromLoginModule(user);
+    detachLoginFlow();
 }
 
 void KDMeModule::loginModuleViewControllerLogoutUser(KDLoginModuleViewController *)
@@ -138,6 +157,7 @@ void KDMeModule::loginModuleViewControllerLogoutUser(KDLoginModuleViewController
     forgetCurrentUserId();
     notify(Notice::Logout);
     ConsoleLog::log(QStringLiteral("KDMeModule: loginModuleViewControllerLogoutUser:"));
+    detachLoginFlow();
 }
 
 void KDMeModule::loginModuleViewControllerDidShowWithLoginModuleType(KDLoginModuleViewController *, int loginModuleType)

@@ -21,8 +21,10 @@
 #include "network/account/KDNetworkUser.h"
 #include "platform/LifetimeGuard.h"
 #include "platform/NotificationCenter.h"
+#include "profile/login/KDLoginModuleViewController.h"
 #include "profile/login/KDLoginModuleViewControllerDelegate.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -51,6 +53,12 @@ public:
     void setCurrentUser(const KDDatabaseUser::Ptr &user);
     // YES while the current user is the anonymous local user.
     bool shouldPresentLoginViewController() const;
+
+    // A new login flow on the start screen, on the module's server client, reporting to this module
+    // and kept as the module's flow (weakly: the caller shows it, the application as the window's
+    // root, and its container owns it).
+    KDLoginModuleViewController *loginViewController();
+    KDLoginModuleViewController *keptLoginViewController() const { return m_loginViewController; }
 
     // Queued on the main queue, so that they take effect in order with the notices. A delegate
     // added twice hears everything twice; removing takes out the first entry of that object.
@@ -85,9 +93,12 @@ private:
     void storeCurrentUserId();
     void forgetCurrentUserId();
     void notify(Notice notice);
+    // The kept flow reports to nobody any more (a second report of the same flow is not taken).
+    void detachLoginFlow();
 
     std::vector<std::shared_ptr<KDMeModuleUserDelegate>> m_userDelegates;
     std::shared_ptr<KDNetworkEngine> m_networkEngine;
+    QPointer<KDLoginModuleViewController> m_loginViewController;
     KDDatabaseUser::Ptr m_currentUser;
     KDMeModuleUIDelegate *m_uiDelegate = nullptr;
     ObserverTokenPtr m_userDataObserver;

@@ -1,0 +1,44 @@
+#pragma once
+// Registration step: gender (segment 0 female, 1 male) and birthday (a date picker up to today).
+// Both reach the working user at every change; the step goes on only for a person older than 13
+// (a birthday strictly before the day 13 calendar years ago). Main thread only.
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/SegmentedControl.h"
+#include "profile/register/KDRegisterViewController.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+class KDRegisterUserInfoViewController : public KDRegisterViewController {
+    Q_OBJECT
+    Q_PROPERTY(Label *errorMsgLabel READ errorMsgLabel)
+
+public:
+    static constexpr int kMinimumAge = 13;
+
+    KDRegisterUserInfoViewController(const KDDatabaseUser::Ptr &user, int loginModuleType, QObject *parent = nullptr);
+
+    bool canGoNext() override;
+    // Whether a person born then is old enough at `now`.
+    static bool isOldEnough(const QDateTime &birthday, const QDateTime &now);
+
+    // ---- Actions ----
+    void genderChanged();
+    void birthdayPickerChanged();
+
+    Label *genderLabel() const { return m_genderLabel; }
+    SegmentedControl *genderSegmentedControl() const { return m_genderSegmentedControl; }
+    Label *birthdayLabel() const { return m_birthdayLabel; }
+    DatePicker *birthdayPicker() const { return m_birthdayPicker; }
+    Label *errorMsgLabel() const { return m_errorMsgLabel; }
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    QPointer<Label> m_genderLabel;
+    QPointer<SegmentedControl> m_genderSegmentedControl;
+    QPointer<Label> m_birthdayLabel;
+    QPointer<DatePicker> m_birthdayPicker;
+    QPointer<Label> m_errorMsgLabel;
+};
