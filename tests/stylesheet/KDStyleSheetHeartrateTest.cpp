@@ -12,6 +12,15 @@
 
 namespace {
 
+// The account flow's Back/Next bar.
+class BarAppearance : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QColor backgroundColor MEMBER backgroundColor)
+
+public:
+    QColor backgroundColor;
+};
+
 // The account-flow controller's appearance fields, as a stand-in for the real screen.
 class LoginModuleAppearance : public QObject {
     Q_OBJECT
@@ -38,6 +47,8 @@ class LoginModuleAppearance : public QObject {
     Q_PROPERTY(QColor mainUIColor MEMBER mainUIColor)
 
 public:
+    LoginModuleAppearance() { bar.setObjectName(QStringLiteral("buttonBarView")); bar.setParent(this); }
+    BarAppearance bar;
     QImage headerBarImage, titleImage, backgroundImage, bigButtonBackgroundImageNormal, bigButtonBackgroundImagePressed,
         smallButtonBackgroundImageNormal, smallButtonBackgroundImagePressed, facebookIconImage, emailIconImage,
         loginIconImage, laterIconImage, buttonBarButtonBackgroundImageNormal, buttonBarButtonBackgroundImagePressed,
@@ -77,18 +88,22 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         "smallButtonBackgroundImageNormal", "smallButtonBackgroundImagePressed", "facebookIconImage", "emailIconImage",
         "loginIconImage", "laterIconImage", "buttonTextColor", "buttonBarButtonBackgroundImageNormal",
         "buttonBarButtonBackgroundImagePressed", "stepProgressViewStepImageNormal", "stepProgressViewStepImageHighlighted",
-        "stepProgressViewTint", "stepLabelsActiveColor", "stepLabelsInactiveColor", "textColor", "mainUIColor"};
+        "stepProgressViewTint", "stepLabelsActiveColor", "stepLabelsInactiveColor", "textColor", "mainUIColor",
+        "buttonBarView.backgroundColor"};
     const QHash<QString, QStringList> fields{
         {"KDLoginModuleViewController", loginModule},
         {"KDLoginStartViewController", {"textColor", "buttonTextColor", "hideLinesBetweenBigButtons"}},
         {"KDLoginStartViewController.ltButton", {"titleColor", "backgroundColor", "font"}},
-        {"KDLoginViewController", {"textColor", "forgotPasswordTextColor", "forgotPasswordShadowColor"}},
+        {"KDLoginViewController",
+         {"textColor", "forgotPasswordTextColor", "forgotPasswordShadowColor", "borderLabel.textColor", "errorLabel.textColor"}},
         {"KDForgotPasswordViewController", {"headerLabel.textColor", "descriptionLabel.textColor"}},
         {"KDForgotPasswordViewController.resetPasswordButton", {"titleColor", "backgroundColor", "font"}},
         {"TermsOfServiewViewController", {"mainUIColor"}},
         {"KDRegisterEmailViewController", {"errorLabel.textColor"}},
         {"KDRegisterNameViewController", {"errorLabel.textColor"}},
         {"KDRegisterUserInfoViewController", {"errorMsgLabel.textColor"}},
+        {"KDRegisterUserCalcViewController", {"weightPicker.textColor"}},
+        {"KDRegisterHeightViewController", {"heightPicker.textColor"}},
         {"KDMeViewController", {}},
         {"HeartRateMeasurementCell", {}},
         {"HeartRateMeasurementCell.containerView", {}},
@@ -125,15 +140,17 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
             EXPECT_TRUE(it.value().contains(key)) << it.key().toStdString() << " styles " << key.toStdString();
     }
 
-    // The controller's colours arrive; its images wait for the image resources, one warning each.
+    // The controller's colours and pictures arrive, and its bar's colour.
     LoginModuleAppearance appearance;
     environment.clearLog();
     sheet.styleElementWithStyles(&appearance, QStringLiteral("KDLoginModuleViewController"));
     EXPECT_EQ(appearance.mainUIColor, QColor(0xB9, 0x00, 0x65));
     EXPECT_EQ(appearance.buttonTextColor, QColor(Qt::white));
     EXPECT_EQ(appearance.stepProgressViewTint, QColor(0x6E, 0x1F, 0x82));
-    for (const QString &line : environment.logLines())
-        EXPECT_TRUE(line.contains(QStringLiteral("not found in the bundle"))) << line.toStdString();
+    EXPECT_TRUE(appearance.bar.backgroundColor.isValid());
+    for (const QImage *image : {&appearance.headerBarImage, &appearance.backgroundImage, &appearance.stepProgressViewStepImageNormal})
+        EXPECT_FALSE(image->isNull());
+    EXPECT_TRUE(environment.logLines().isEmpty()) << environment.logLines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
