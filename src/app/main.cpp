@@ -27,9 +27,16 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
+#include "profile/session/KDMeModule.h"
+#include "profile/session/KDMeModuleUserDelegate.h"
+
 #include "stylesheet/KDStyleSheet.h"
 
 #include <QApplication>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -83,6 +90,23 @@ void installLocalNotifications(Window &window)
     scheduler->start();
 }
 
+// While no one is logged in the window shows the login flow; a login, a registration or "Remind Me
+// Later" gives way to the tab bar, once.
+class ShowTabsOnceAccountChosen : public KDMeModuleUserDelegate {
+public:
+    explicit ShowTabsOnceAccountChosen(std::function<void()> showTabs) : m_showTabs(std::move(showTabs)) {}
+    void meModuleDidLoginUser(KDMeModule *, const KDDatabaseUser::Ptr &) override { showTabs(); }
+    void meModuleWillRemindUserLaterToLogin(KDMeModule *, const KDDatabaseUser::Ptr &) override { showTabs(); }
+
+private:
+    void showTabs()
+    {
+        if (auto show = std::exchange(m_showTabs, nullptr))
+            show();
+    }
+    std::function<void()> m_showTabs;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,7 +145,17 @@ int main(int argc, char **argv)
     }));
 
     MainStoryboard::registerStoryboard();
-    window.setRootViewController(Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+    // The user session: the current user across launches, handed to the server client.
+    KDMeModule meModule;
+    const auto showTabs = [&window] {
+        window.setRootViewController(Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+    };
+    if (meModule.shouldPresentLoginViewController()) {
+        meModule.addUserDelegate(std::make_shared<ShowTabsOnceAccountChosen>(showTabs));
+        window.setRootViewController(meModule.loginViewController());
+    } else {
+        showTabs();
+    }
     application.watch(&window);
     window.makeKeyAndVisible();
     application.didFinishLaunching();
