@@ -437,3 +437,97 @@ INSTANTIATE_TEST_SUITE_P(Flow, LoginFlowStates, ::testing::ValuesIn(kRows), [](c
     }
     return id.toStdString();
 });
+
+// The two other modes an owner can start: editing the profile (the steps without the e-mail step,
+// "Save" at the end) and the relogin form (the login screen only, Back logs out).
+namespace {
+class FlowReports : public KDLoginModuleViewControllerDelegate {
+public:
+    void userChangedTo(const KDDatabaseUser::Ptr &) override { reports << QStringLiteral("changed"); }
+    void loginModuleViewControllerDidFinishWithUser(KDLoginModuleViewController *, const KDDatabaseUser::Ptr &user) override
+    {
+        reports << (user ? QStringLiteral("finished with the user") : QStringLiteral("finished"));
+    }
+    void loginModuleViewControllerLogoutUser(KDLoginModuleViewController *) override { reports << QStringLiteral("logout"); }
+    void loginModuleViewControllerDidShowWithLoginModuleType(KDLoginModuleViewController *, int type) override
+    {
+        reports << QStringLiteral("shown %1").arg(type);
+    }
+    QStringList reports;
+};
+} // namespace
+
+class LoginFlowModes : public LoginFlowTest {
+public:
+    void openFlowOfType(int type, const KDDatabaseUser::Ptr &user)
+    {
+        reports.reports.clear();
+        window = std::make_unique<Window>();
+        flow = new KDLoginModuleViewController();
+        flow->setNetworkEngine(engine);
+        flow->setLoginDelegate(&reports);
+        flow->setLoginModuleType(type);
+        flow->setUser(user);
+        window->setRootViewController(flow);
+        window->makeKeyAndVisible();
+        settle();
+    }
+    FlowReports reports;
+};
+
+TEST_F(LoginFlowModes, EditingTheProfileSavesTheGivenUserOrLeavesWithout)
+{
+    KDDatabaseUser::Ptr user = workingUser(7, kAnn, kPassword);
+    user->setFirstname(QStringLiteral("Ann"));
+    user->setLastname(QStringLiteral("Lee"));
+    user->setBirthday(QDateTime(QDate(1990, 5, 17), QTime(12, 0)));
+
+    // Back on the first step leaves without a user.
+    openFlowOfType(KDLoginModuleViewController::TypeEditProfile, user);
+    EXPECT_EQ(flow->loginModuleStage(), KDLoginModuleViewController::StageUserData);
+    EXPECT_EQ(flow->currentViewControllerIndex(), 0);
+    ASSERT_EQ(flow->registerViewControllers().size(), 4);
+    auto *name = qobject_cast<KDRegisterNameViewController *>(flow->registerViewControllers().first());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->firstNameTextField()->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(flow->stepProgressView()->numberOfSteps(), 4);
+    tapBack();
+    EXPECT_EQ(reports.reports, (QStringList{QStringLiteral("shown 1"), QStringLiteral("finished")}));
+
+    // Through the four steps, "Save" ends the flow with the user; nothing goes to the server.
+    window.reset();
+    settle();
+    openFlowOfType(KDLoginModuleViewController::TypeEditProfile, user);
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(passStep()) << step;
+    EXPECT_EQ(flow->nextButton()->title(), QStringLiteral("Save    "));
+    tapNext();
+    EXPECT_EQ(reports.reports, (QStringList{QStringLiteral("shown 1"), QStringLiteral("finished with the user")}));
+    EXPECT_EQ(flow->user(), user);
+    EXPECT_EQ(user->lastname(), QStringLiteral("Lee"));
+    EXPECT_EQ(server.requestCountTo(QStringLiteral("/auth/register")), 0);
+}
+
+TEST_F(LoginFlowModes, ReloginLogsInAgainOrLogsOut)
+{
+    server.addUser(kAnn, kPassword);
+    KDDatabaseUser::Ptr user = workingUser(0, kAnn, QStringLiteral("old-password"));
+    openFlowOfType(KDLoginModuleViewController::TypeRelogin, user);
+    ASSERT_TRUE(flow->loginViewController());
+    EXPECT_EQ(flow->loginModuleStage(), KDLoginModuleViewController::StageLogin);
+    EXPECT_FALSE(flow->loginViewController()->reloginBackgroundView()->isHidden());
+    EXPECT_EQ(flow->loginViewController()->emailTextField()->text(), kAnn);
+    EXPECT_EQ(flow->previousButton()->title(), QStringLiteral("    Logout"));
+    EXPECT_EQ(flow->nextButton()->title(), QStringLiteral("Login    "));
+
+    tapBack();
+    EXPECT_EQ(reports.reports, (QStringList{QStringLiteral("shown 3"), QStringLiteral("logout")}));
+    EXPECT_EQ(flow->loginModuleStage(), KDLoginModuleViewController::StageLogin);
+
+    flow->loginViewController()->passwordTextField()->setText(kPassword);
+    tapNext();
+    ASSERT_TRUE(settleUntil([&] { return reports.reports.size() == 3; }));
+    EXPECT_EQ(reports.reports.last(), QStringLiteral("changed"));
+    EXPECT_EQ(user->password(), kPassword);
+    EXPECT_NE(user->globalId(), 0u);
+}
