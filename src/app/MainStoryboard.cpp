@@ -2,6 +2,8 @@
 
 #include "app/detail/MeasureDetailViewController.h"
 #include "app/views/PlaceholderViewController.h"
+#include "app/views/crosspromo/CrosspromoViewController.h"
+#include "app/views/settings/SettingsViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
 #include "common/KDLocalization.h"
@@ -12,6 +14,7 @@ const QString MainStoryboard::kName = QStringLiteral("MainStoryboard");
 const QString MainStoryboard::kHistoryViewControllerIdentifier = QStringLiteral("HistoryViewController");
 const QString MainStoryboard::kMeasureViewControllerIdentifier = QStringLiteral("MeasureViewController");
 const QString MainStoryboard::kSettingsViewControllerIdentifier = QStringLiteral("SettingsViewController");
+const QString MainStoryboard::kCrosspromoViewControllerIdentifier = QStringLiteral("CrosspromoViewController");
 
 namespace {
 Storyboard::Factory placeholder(const QString &title)
@@ -27,8 +30,9 @@ void MainStoryboard::registerStoryboard()
     Storyboard::registerStoryboard(kName, [](Storyboard &board) {
         board.addScene(kHistoryViewControllerIdentifier, placeholder(QStringLiteral("History")));
         board.addScene(kMeasureViewControllerIdentifier, placeholder(QStringLiteral("Measure")));
-        board.addScene(kSettingsViewControllerIdentifier, placeholder(QStringLiteral("Settings")));
         board.addScene(TourViewController::kStoryboardIdentifier, [](Storyboard &) { return new TourViewController(); });
+        board.addScene(kCrosspromoViewControllerIdentifier, [](Storyboard &) { return new CrosspromoViewController(); });
+        SettingsViewController::registerScenes(board);
         MeasureDetailViewController::registerScenes(board);
         board.addScene(MainTabBarController::kStoryboardIdentifier, [](Storyboard &storyboard) {
             auto *tabs = new MainTabBarController();

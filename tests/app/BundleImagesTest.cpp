@@ -6,6 +6,11 @@
 #include "app/detail/MeasurementDetailShareViewController.h"
 #include "app/detail/MeasurementNoteTextField.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
+#include "app/views/settings/RemindMeSwitchCell.h"
+#include "app/views/settings/RemindMeViewController.h"
+#include "app/views/settings/SettingsTableCell.h"
+#include "app/views/settings/SettingsTableViewController.h"
+#include "app/views/settings/SettingsViewController.h"
 #include "app/views/result/HeartRateGraphViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
@@ -34,6 +39,15 @@ QStringList namedImages()
           << Detail::feelingSelectedImages() << MeasurementNoteTextField::kBackgroundImageName << Share::kPreviewImageName;
     for (const QString &button : {Share::kFacebookImageName, Share::kTwitterImageName, Share::kMailImageName, Share::kGooglePlusImageName})
         names << button << button + QStringLiteral("_selected");
+    // The settings tab and the reminder screen.
+    names << SettingsTableViewController::kReminderIconName << SettingsTableViewController::kInviteIconName
+          << SettingsTableViewController::kFacebookIconName << SettingsTableViewController::kRateIconName
+          << SettingsTableViewController::kShopIconName << SettingsTableViewController::kTourIconName
+          << SettingsTableCell::kDisclosureImageName << SettingsTableCell::kLeftShadowImageName
+          << SettingsTableCell::kRightShadowImageName << SettingsTableCell::kTopImageName << SettingsTableCell::kBottomImageName
+          << RemindMeSwitchCell::kOuterImageName << RemindMeViewController::kBackgroundImageName
+          << SettingsViewController::kLoginButtonImageName << SettingsViewController::kLoginButtonPressedImageName
+          << SettingsViewController::kLogoutButtonImageName << SettingsViewController::kLogoutButtonPressedImageName;
     return names;
 }
 

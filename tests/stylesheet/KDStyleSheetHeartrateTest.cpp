@@ -67,7 +67,7 @@ TEST(HeartrateStyleSheet, LoadsWithItsImportsAndDefinesTheVariablesCodeReads)
     KDDefaultStyleSheet sheet(QStringLiteral("heartrate"), applicationBundle());
     EXPECT_EQ(sheet.loadedFiles(),
               (QStringList{QStringLiteral("heartrate-palette"), QStringLiteral("heartrate-account"), QStringLiteral("heartrate-measurement"),
-                           QStringLiteral("heartrate")}));
+                           QStringLiteral("heartrate-settings"), QStringLiteral("heartrate")}));
     EXPECT_EQ(environment.logLines().size(), 1) << environment.logLines().join(QLatin1Char('\n')).toStdString(); // the summary
     EXPECT_TRUE(sheet.getMainColor().isValid());
     EXPECT_TRUE(sheet.getMainTintColor().isValid());
@@ -129,6 +129,19 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         {"MeasurementDetailShareViewController.mailButton", {}},
         {"MeasurementDetailShareViewController.googlePlusButton", {}},
         {"PlaceholderViewController", {"backgroundColor"}},
+        {"SettingsViewController", {"backgroundColor"}},
+        {"SettingsViewController.loginHeadlineRedLabel", {"textColor"}},
+        {"SettingsViewController.loginDescriptionLabel", {"textColor"}},
+        {"SettingsViewController.loginButton", {"titleColor"}},
+        {"SettingsViewController.logoutButton", {"titleColor"}},
+        {"SettingsViewController.crossPromoButton", {"titleColor"}},
+        {"SettingsViewController.versionLabel", {"textColor"}},
+        {"SettingsTableCell.settingLabel", {"textColor"}},
+        {"SettingsTableCell.timeLabel", {"textColor"}},
+        {"RemindMeViewController", {"backgroundColor"}},
+        {"RemindMeViewController.timePicker", {"backgroundColor"}},
+        {"RemindMeSwitchCell.remindLabel", {"textColor"}},
+        {"RemindMeSwitchCell.remindMeSwitch", {"onTintColor"}},
         {"PlaceholderViewController.titleLabel", {"textColor"}},
     };
     TestEnvironment environment;
