@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/UserDefaults.h"
+#include "social/mail/MailComposeViewController.h"
 
 namespace {
 class LoginRequests : public QObject, public SettingsViewControllerDelegate {
@@ -22,7 +23,24 @@ public:
     QList<SettingsViewController *> asked;
 };
 
+// Closes a presented screen of the class `Screen` with its own close action; false for another screen.
+template <class Screen>
+std::function<bool(ViewController *)> closeWith(void (Screen::*close)())
+{
+    return [close](ViewController *presented) {
+        auto *screen = qobject_cast<Screen *>(presented);
+        if (screen)
+            (screen->*close)();
+        return screen != nullptr;
+    };
+}
+
 const QString kUtm = QStringLiteral("?utm_source=pulsory_pro&utm_medium=iphone&utm_campaign=");
+const QString kInviteBody = QStringLiteral(
+    " I use Kordavent Pulsory to measure my heart rate with my smartphone camera. And it works great!<br><br>"
+    "Give it a try and download the Kordavent Pulsory for yourself today: "
+    "<a href='https://www.kordavent.com/apps/pulsory/lite?utm_source=pulsory_pro&utm_medium=iphone&utm_campaign=invite_friends'>"
+    "https://www.kordavent.com/apps/pulsory/lite</a>");
 }
 
 class SettingsViewControllerTest : public SettingsScreenTest {
@@ -137,8 +155,11 @@ TEST_F(SettingsViewControllerTest, EachRowDoesItsActionAndLogsItsEvent)
         QList<QPair<QString, QString>> events; // name, screen state when logged
         QString url;
         QString after;                          // screen state once settled
+        QString mailBody;                       // of the presented composer
     } cases[] = {
         {{0, 0}, {{"Settings.RemindMe.Opened", "RemindMeViewController|"}}, {}, "RemindMeViewController|"},
+        {{1, 0}, {{"Share.Heartrate.Email.Started", "SettingsViewController|"}}, {}, "SettingsViewController|MailComposeViewController",
+         kInviteBody},
         {{1, 2}, {{"Settings.RateMe.Clicked", "SettingsViewController|"}},
          "https://www.kordavent.com/apps/rate/iphone/pulsory/pro" + kUtm + "rate", "SettingsViewController|"},
         {{1, 3}, {{"Settings.Shop.Clicked", "SettingsViewController|"}}, "https://shop.kordavent.com" + kUtm + "settings",
@@ -166,13 +187,22 @@ TEST_F(SettingsViewControllerTest, EachRowDoesItsActionAndLogsItsEvent)
         if (!c.url.isEmpty())
             EXPECT_EQ(urls.opener->openedUrls().last().toString(), c.url);
         EXPECT_EQ(screenState(), c.after);
+        if (auto *composer = qobject_cast<MailComposeViewController *>(tabs->presentedViewController())) {
+            const MailMessage mail = composer->message();
+            EXPECT_TRUE(mail.to.isEmpty());
+            EXPECT_EQ(mail.subject, QStringLiteral("Heart rate measurement with your smartphone camera: It works!"));
+            EXPECT_EQ(mail.htmlBody, c.mailBody);
+            EXPECT_EQ(composer->mailComposeDelegate(), settings());
+        } else {
+            EXPECT_TRUE(c.mailBody.isEmpty());
+        }
     }
 }
 
 TEST_F(SettingsViewControllerTest, ScreensItOpensReportBackToIt)
 {
     open();
-    // The reminder screen, the tour and the cross-promotion screen have the settings screen as their delegate.
+    // The reminder screen, the tour, the mail composer and the cross-promotion screen report back.
     tableView()->tapRowAtIndexPath({0, 0});
     settle();
     auto *remindMe = qobject_cast<RemindMeViewController *>(settingsStack()->topViewController());
@@ -181,13 +211,22 @@ TEST_F(SettingsViewControllerTest, ScreensItOpensReportBackToIt)
     settingsStack()->popViewControllerAnimated(false);
     settle();
 
-    tableView()->tapRowAtIndexPath({1, 4});
-    settle();
-    auto *tour = qobject_cast<TourViewController *>(tabs->presentedViewController());
-    ASSERT_NE(tour, nullptr);
-    tour->closeButtonPressed();
-    settle();
-    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    // Each presented screen closes through the settings screen; `close` answers whether it was the right one.
+    const struct {
+        IndexPath row;
+        std::function<bool(ViewController *)> close;
+    } presented[] = {
+        {{1, 4}, closeWith(&TourViewController::closeButtonPressed)},
+        {{1, 0}, closeWith(&MailComposeViewController::cancel)},
+    };
+    for (const auto &p : presented) {
+        SCOPED_TRACE(p.row.row);
+        tableView()->tapRowAtIndexPath(p.row);
+        settle();
+        EXPECT_TRUE(p.close(tabs->presentedViewController()));
+        settle();
+        EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    }
 
     SnapshotEvents::shared().clear();
     settings()->crossPromoButton()->click();

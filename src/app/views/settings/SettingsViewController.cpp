@@ -25,6 +25,7 @@
 #include "platform/ui/View.h"
 #include "social/invite/KDSInviteFriendsPickerViewController.h"
 #include "social/login/KDSLogin.h"
+#include "social/mail/KDSMailHelper.h"
 #include "stylesheet/KDStyleSheet.h"
 
 const QString SettingsViewController::kEmbedTableSegue = QStringLiteral("InitiateSettingsTableViewController");
@@ -349,6 +350,7 @@ QString SettingsViewController::inviteMailBody()
 void SettingsViewController::inviteByMail()
 {
     KDEventLog::sharedLog().logEvent(kMailInviteEvent);
+    KDSMailHelper::showSendMailDialogWithRecipient(std::nullopt, inviteMailSubject(), inviteMailBody(), this, this);
 }
 
 void SettingsViewController::inviteViaFacebook()
@@ -390,6 +392,12 @@ void SettingsViewController::crosspromoViewControllerClosed(CrosspromoViewContro
 }
 
 void SettingsViewController::tourCloseButtonPressed(TourViewController &)
+{
+    dismissViewControllerAnimated(true);
+}
+
+void SettingsViewController::mailComposeControllerDidFinish(MailComposeViewController *, MailComposeResult,
+                                                            std::optional<KDNError>)
 {
     dismissViewControllerAnimated(true);
 }

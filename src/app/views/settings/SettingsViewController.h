@@ -6,15 +6,14 @@
 // screen; and the version text ("Pulsory Version <build>").
 //
 // A tapped row does its action and logs its event: "Remind Me" pushes the reminder screen ("Settings
-// .RemindMe.Opened" after the segue starts); "Invite Friends" logs "Share.Heartrate.Email.Started"
-// (the invitation's subject and body are built, the composer is not opened yet); "Invite Friends
-// via Facebook" logs
+// .RemindMe.Opened" after the segue starts); "Invite Friends" opens the mail composer with the
+// invitation ("Share.Heartrate.Email.Started" first); "Invite Friends via Facebook" logs
 // "Settings.InviteFacebook.Clicked", logs in to Facebook with the default options and, once that
 // succeeds, the tab bar presents the friend picker (any other answer ends the action silently);
 // "Rate us" and "Kordavent Shop" log "Settings.RateMe.Clicked" / "Settings.Shop.Clicked" and open
 // the rating page (campaign "rate") or the web shop (campaign "settings"); "Show Tour" logs
 // "Settings.Tour.Clicked" and presents the tour. The screen closes what it presented (tour,
-// cross-promotion screen with "CrossPromo.Settings.Closed") when told to.
+// cross-promotion screen with "CrossPromo.Settings.Closed", mail composer) when told to.
 //
 // Each appearance scrolls the page back to the top (the previous offset is kept in
 // `contentOffset`) and, once on screen, logs "Settings.Opened".
@@ -35,6 +34,7 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakDelegate.h"
+#include "social/mail/MailComposeViewController.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -44,7 +44,8 @@ class SettingsViewController : public ViewController,
                                public TourViewControllerDelegate,
                                public SettingsTableViewControllerDelegate,
                                public RemindMeViewControllerDelegate,
-                               public CrosspromoViewControllerDelegate {
+                               public CrosspromoViewControllerDelegate,
+                               public MailComposeViewControllerDelegate {
     Q_OBJECT
 public:
     // Storyboard segues.
@@ -107,6 +108,9 @@ public:
     void remindMeViewConrollerDataChanged(RemindMeViewController &sender) override;
     void crosspromoViewControllerClosed(CrosspromoViewController &controller) override;
     void tourCloseButtonPressed(TourViewController &tour) override;
+    // The mail composer is dismissed, whatever the result.
+    void mailComposeControllerDidFinish(MailComposeViewController *controller, MailComposeResult result,
+                                        std::optional<KDNError> error) override;
     // As the delegate of a table that lists a user-data row (row 1 of section 0): 44 points, 0 for
     // that row while no user is logged in.
     int tableViewHeightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
