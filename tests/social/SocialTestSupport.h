@@ -9,7 +9,9 @@
 #include "social/accounts/SocialAccessPrompter.h"
 #include "social/accounts/SocialAccountStore.h"
 #include "social/login/KDSAccount.h"
+#include "social/compose/WQFacebookComposeViewController.h"
 #include "social/login/KDSConstants.h"
+#include "social/post/KDSPost.h"
 #include "support/SocialNetworkServer.h"
 #include "support/TestEnvironment.h"
 #include "support/Wait.h"
@@ -110,3 +112,57 @@ private:
     std::shared_ptr<SocialAccessPrompter> m_previousPrompter;
     std::shared_ptr<AlertPresenter> m_previousAlerts;
 };
+
+// For screens that share: the networks' stand-in installed, access prompts granted, alerts
+// recorded and the Facebook post options of the application, for the life of the object.
+class SharingStandIns {
+public:
+    SharingStandIns()
+    {
+        network.install();
+        m_previousPrompter = SocialAccessPrompter::setShared(prompter);
+        m_previousAlerts = AlertPresenter::setShared(alerts);
+        KDSPost::setDefaultOptions({{KDSPostOptionFacebookAppIdKey, SocialNetworkServer::kAppId},
+                                    {KDSPostOptionFacebookPermissionsKey, QStringList{"publish_stream", "publish_actions"}},
+                                    {KDSPostOptionFacebookAudienceKey, KDSPostOptionFacebookAudienceFriends}},
+                                   KDSSocialCommunityTypeFacebook);
+    }
+    ~SharingStandIns()
+    {
+        drainMainQueue();
+        SocialAccessPrompter::setShared(m_previousPrompter);
+        AlertPresenter::setShared(m_previousAlerts);
+    }
+    SharingStandIns(const SharingStandIns &) = delete;
+    SharingStandIns &operator=(const SharingStandIns &) = delete;
+
+    void addFacebookAndTwitterAccounts()
+    {
+        network.addFacebookToken("fb-token");
+        SocialAccountStore::create()->addAccount(SocialAccountType::Facebook, "ann", {"fb-token", QString()});
+        network.addTwitterToken("tw-token", "tw-secret");
+        SocialAccountStore::create()->addAccount(SocialAccountType::Twitter, "ann", {"tw-token", "tw-secret"});
+    }
+
+    // The compose sheet `presenter` shows once it has appeared (null after 10 s); `settle` turns the
+    // main queue and the animations.
+    static WQFacebookComposeViewController *shownSheet(ViewController *presenter, const std::function<void()> &settle)
+    {
+        WQFacebookComposeViewController *sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            settle();
+            sheet = qobject_cast<WQFacebookComposeViewController *>(presenter->presentedViewController());
+            return sheet && sheet->appearState() == ViewController::AppearState::Appeared;
+        }, 10000));
+        return sheet;
+    }
+
+    SocialNetworkServer network;
+    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
+    std::shared_ptr<FakeAlertPresenter> alerts = std::make_shared<FakeAlertPresenter>();
+
+private:
+    std::shared_ptr<SocialAccessPrompter> m_previousPrompter;
+    std::shared_ptr<AlertPresenter> m_previousAlerts;
+};
+

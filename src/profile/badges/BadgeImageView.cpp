@@ -85,6 +85,30 @@ void BadgeImageView::resizeEvent(QResizeEvent *event)
 {
     View::resizeEvent(event);
     calculateScaleFactor();
+    layoutParts();
+}
+
+void BadgeImageView::layoutParts()
+{
+    for (ImageView *view : {m_bgShadowImageView.data(), m_badgeImageView.data(), m_fgShadowImageView.data(), m_placeholderImageView.data()}) {
+        if (view)
+            view->setFrame(scaledPartFrame(view->property("badgePartFrame").toRect()));
+    }
+}
+
+QRect BadgeImageView::scaledPartFrame(const QRect &design) const
+{
+    if (m_partsMadeFor.isEmpty() || size() == m_partsMadeFor)
+        return design;
+    const qreal sx = qreal(width()) / m_partsMadeFor.width();
+    const qreal sy = qreal(height()) / m_partsMadeFor.height();
+    return QRect(qRound(design.x() * sx), qRound(design.y() * sy), qRound(design.width() * sx), qRound(design.height() * sy));
+}
+
+void BadgeImageView::placePart(ImageView *view, const QRect &design)
+{
+    view->setProperty("badgePartFrame", design);
+    view->setFrame(scaledPartFrame(design));
 }
 
 void BadgeImageView::calculateScaleFactor()
@@ -96,6 +120,12 @@ void BadgeImageView::calculateScaleFactor()
 
 void BadgeImageView::prepareForDisplay()
 {
+    // Parts are made for this size; a later resize (a carousel's) scales them.
+    m_partsMadeFor = size();
+    for (ImageView *view : {m_badgeImageView.data(), m_placeholderImageView.data()}) {
+        if (view)
+            placePart(view, QRect(QPoint(), m_partsMadeFor));
+    }
     showBadgePlaceholder();
     setupShadow();
     setupBadge();
@@ -119,7 +149,7 @@ void BadgeImageView::resetBadge()
 ImageView *BadgeImageView::makeImageView()
 {
     auto *view = new ImageView(this);
-    view->setFrame(bounds());
+    placePart(view, QRect(QPoint(), m_partsMadeFor.isEmpty() ? size() : m_partsMadeFor));
     view->setContentMode(ImageView::ScaleToFill);
     view->setUserInteractionEnabled(false);
     view->show();
@@ -198,7 +228,7 @@ void BadgeImageView::setBackgroundShadowImageViewImage(const Image &image, const
 {
     if (!m_bgShadowImageView)
         m_bgShadowImageView = makeImageView();
-    m_bgShadowImageView->setFrame(frame);
+    placePart(m_bgShadowImageView, frame);
     m_bgShadowImageView->setImage(image);
     restack();
 }
@@ -207,7 +237,7 @@ void BadgeImageView::setForegroundShadowImageViewImage(const Image &image, const
 {
     if (!m_fgShadowImageView)
         m_fgShadowImageView = makeImageView();
-    m_fgShadowImageView->setFrame(frame);
+    placePart(m_fgShadowImageView, frame);
     m_fgShadowImageView->setImage(image);
     restack();
 }
@@ -264,7 +294,7 @@ void BadgeImageView::showProcessedBadge(const QImage &picture)
     if (!m_badgeImageView)
         m_badgeImageView = makeImageView();
     m_badgeImageView->setHidden(false);
-    m_badgeImageView->setFrame(bounds());
+    placePart(m_badgeImageView, QRect(QPoint(), m_partsMadeFor.isEmpty() ? size() : m_partsMadeFor));
     m_badgeImageView->setImage(imageFrom(picture));
     restack();
     if (QPointer<ImageView> placeholder = m_placeholderImageView) {

@@ -78,6 +78,10 @@ private:
     OperationPtr operationToSetupBadgeWithImage(const QImage &image);
     void showProcessedBadge(const QImage &picture);
     void restack();
+    // Parts keep a frame for the size they were made for and are scaled to the view's size.
+    void placePart(ImageView *view, const QRect &design);
+    QRect scaledPartFrame(const QRect &design) const;
+    void layoutParts();
     ImageView *makeImageView();
 
     QUrl m_imageURL;
@@ -88,6 +92,7 @@ private:
     KDURLImageLoaderOperationPtr m_loadBadgeImageForURLOperation;
     quint64 m_loadGeneration = 0;
     QSizeF m_originalSize;
+    QSize m_partsMadeFor;
     qreal m_scaleFactor = 0;
     QPointer<ImageView> m_badgeImageView;
     QPointer<ImageView> m_bgShadowImageView;
