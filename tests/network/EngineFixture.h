@@ -95,7 +95,6 @@ protected:
     EngineFixture()
     {
         server.configure(*engine);
-        engine->setRequestTimeoutMilliseconds(5000);
         server.addRoute(QStringLiteral("GET"), QStringLiteral("/ping"), false, [](const TestServerRequest &, const auto &) {
             return TestServerReply::json(200, {{QStringLiteral("pong"), true}});
         });
@@ -144,7 +143,7 @@ protected:
         return id;
     }
 
-    bool waitFor(const Outcome &outcome, int timeoutMs = 10000)
+    bool waitFor(const Outcome &outcome, int timeoutMs = kWaitTimeoutMs)
     {
         return waitUntil([&] { return outcome.ended(); }, timeoutMs);
     }

@@ -139,7 +139,12 @@ TEST_F(SessionRequests, RecordedUploadLogsInFirstAndSendsEveryTraceWithItsFigure
     const qint64 id = outcome.successAs<KDNUploadSessionSuccessResponse>()->globalSessionId();
     EXPECT_GT(id, 0);
 
-    const QList<TestServerRequest> requests = server.requests();
+    // The profile load that follows a login runs on its own time and may come in between.
+    QList<TestServerRequest> requests;
+    for (const TestServerRequest &request : server.requests()) {
+        if (!request.path.startsWith(QLatin1String("/users/")))
+            requests << request;
+    }
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].path, QStringLiteral("/auth/login"));
     EXPECT_EQ(requests[1].path, QStringLiteral("/runsessions/v2/upload"));

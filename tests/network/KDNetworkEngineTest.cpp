@@ -359,9 +359,13 @@ TEST_F(EngineFixture, NoCredentialsForALoginDropsEveryRequest)
         SCOPED_TRACE(c.name);
         server.clearRequests();
         c.setUp();
+        // The refusal is held until the second request is queued behind it.
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/private"), TestServerReply::held());
         Outcome refused, queued;
         add(refused, QStringLiteral("/private"));
         add(queued);
+        ASSERT_TRUE(waitUntil([&] { return server.requestCountTo(QStringLiteral("/private")) == 1; }));
+        server.releaseHeld();
         ASSERT_TRUE(waitFor(refused) && waitFor(queued));
         EXPECT_EQ(refused.events, QStringList{QStringLiteral("dropped")});
         EXPECT_EQ(queued.events, QStringList{QStringLiteral("dropped")});

@@ -195,11 +195,15 @@ TEST_F(KDSInviteFriendsPickerTest, AChoiceBeyond25IsCutAndTheDialogSendsOrCancel
 TEST_F(KDSInviteFriendsPickerTest, FailedFriendsLoadLeavesAnEmptyListAndSkipAsksFirst)
 {
     network.expireFacebookToken("invite-token");
+    // Animations and the indicator's hide delay move only with this clock: the error stays shown
+    // until the test moves on, however the failed load's answer falls between the event rounds.
+    AnimationClock clock;
     present(0);
     ASSERT_TRUE(waitUntil([] {
         QPointer<ZTKActivityIndicator> hud = ZTKActivityIndicator::currentIndicator();
         return hud && hud->centerMessageLabel() && hud->subMessageLabel() && hud->subMessageLabel()->text() == "Loading Friends Failed";
     }));
+    clock.run(1000); // the picker's presentation ends, so that it can be dismissed
     EXPECT_TRUE(picker->friends().isEmpty());
     picker->continueButtonPressed();
     EXPECT_FALSE(dialog());
@@ -213,5 +217,5 @@ TEST_F(KDSInviteFriendsPickerTest, FailedFriendsLoadLeavesAnEmptyListAndSkipAsks
     EXPECT_TRUE(picker->presentingViewController()) << "Continue stays";
     picker->skipButtonPressed();
     alerts->pressButtonWithTitle("Skip");
-    ASSERT_TRUE(waitUntil([&] { return !picker || !picker->presentingViewController(); }));
+    ASSERT_TRUE(clock.runUntil([&] { return !picker || !picker->presentingViewController(); }, 5000));
 }

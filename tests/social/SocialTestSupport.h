@@ -57,7 +57,7 @@ struct HandlerResult {
         ++calls;
         done = true;
     }
-    bool wait(int timeoutMs = 10000) { return waitUntil([this] { return done.load(); }, timeoutMs); }
+    bool wait(int timeoutMs = kWaitTimeoutMs) { return waitUntil([this] { return done.load(); }, timeoutMs); }
     int errorCode() const { return error ? int(error->code()) : 0; }
 };
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QUuid>
 
 #include <arpa/inet.h>
@@ -191,10 +190,19 @@ void TestServer::configure(KDNetworkEngine &engine) const
 
 int TestServer::unusedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
+    // A socket bound to a port the system picks, never listening: a connection there is refused,
+    // and the port cannot be handed to anyone else while the socket is held.
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("TestServer::unusedPort: no port could be reserved");
+        return int(ntohs(address.sin_port)); // the socket is held until the process ends
+    }();
     return port;
 }
 

@@ -117,7 +117,9 @@ public:
     QString baseURL() const; // "http://127.0.0.1:<port>/webapps/services"
     // Points the engine at this server: base URL, plain http allowed, key, secret and version.
     void configure(KDNetworkEngine &engine) const;
-    // A port on 127.0.0.1 with no listener (connections are refused).
+    // A port on 127.0.0.1 with no listener (connections are refused). It stays bound, never
+    // listening, for the life of the process, so that no other server (of this test run or of any
+    // other program) can start listening there in the meantime.
     static int unusedPort();
     void stop();
 

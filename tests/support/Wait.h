@@ -7,8 +7,13 @@
 
 #include <functional>
 
+// The safety limit of a wait for something that is bound to happen: far beyond what it takes even
+// on a slow, loaded machine running an instrumented build, so that the outcome of a test never
+// depends on the machine's speed. A wait that holds returns as soon as its condition does.
+inline constexpr int kWaitTimeoutMs = 30000;
+
 // Runs the main thread's events until `condition` holds or `timeoutMs` pass; answers the condition.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitTimeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
