@@ -44,12 +44,13 @@ bool sameAccount(const std::optional<KDNetworkUser> &a, const std::optional<KDNe
 KDNetworkEngine &KDNetworkEngine::defaultEngine()
 {
     // Made once and kept for the whole process (never destroyed, so no request outlives it).
-    static KDNetworkEngine *engine = [] {
-        auto *holder = new std::shared_ptr<KDNetworkEngine>(create());
-        (*holder)->configureFromSettings(Settings::shared());
-        return holder->get();
+    // The holder stays reachable from here, so that leak checks do not take it for a leak.
+    static std::shared_ptr<KDNetworkEngine> *const holder = [] {
+        auto *made = new std::shared_ptr<KDNetworkEngine>(create());
+        (*made)->configureFromSettings(Settings::shared());
+        return made;
     }();
-    return *engine;
+    return **holder;
 }
 
 std::shared_ptr<KDNetworkEngine> KDNetworkEngine::create()
