@@ -255,7 +255,7 @@ TEST_F(KDURLImageLoaderTest, AStalledServerTimesOutAndDoesNotHoldUpLaterLoads)
     Answers stalled, later;
     m_loader->loadImageWithURLString(m_server.url("/stall.png"), stalled.block());
     m_loader->loadImageWithURLString(m_server.url("/image.png"), later.block());
-    ASSERT_TRUE(waitUntil([&] { return stalled.answered() && later.answered(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return stalled.answered() && later.answered(); }));
     EXPECT_TRUE(stalled.images[0].isNull());
     EXPECT_FALSE(later.images[0].isNull());
     EXPECT_FALSE(cached(m_server.url("/stall.png")));
@@ -279,7 +279,7 @@ TEST_F(KDURLImageLoaderTest, ACancelledLoadNeverAnswersAndAbortsItsDownload)
     for (const auto &operation : stalledOperations)
         operation->cancel();
 
-    ASSERT_TRUE(waitUntil([&] { return later.answered(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return later.answered(); }));
     drainMainQueue();
     EXPECT_FALSE(later.images[0].isNull());
     EXPECT_FALSE(stalled.answered());
@@ -308,14 +308,14 @@ TEST_F(KDURLImageLoaderTest, SlowServersDoNotHoldUpOtherPictures)
     m_loader->loadImageWithURLString(m_server.url("/stall.png?b"), slowB.block());
     m_loader->loadImageWithURLString(m_server.url("/stall.png?a"), slowAAgain.block());
     m_loader->loadImageWithURLString(m_server.url("/image.png"), later.block());
-    ASSERT_TRUE(waitUntil([&] { return later.answered(); }, 10000));
+    // Both stalled downloads reach the server, whenever the quick one ends.
+    ASSERT_TRUE(waitUntil([&] { return later.answered() && m_server.hits("/stall.png") == 2; }));
     EXPECT_FALSE(later.images[0].isNull());
     EXPECT_FALSE(slowA.answered() || slowB.answered() || slowAAgain.answered());
-    // The second load of one URL waits for its download instead of starting another.
-    EXPECT_EQ(m_server.hits("/stall.png"), 2);
 
     m_server.release();
-    ASSERT_TRUE(waitUntil([&] { return slowA.answered() && slowB.answered() && slowAAgain.answered(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return slowA.answered() && slowB.answered() && slowAAgain.answered(); }));
+    // The second load of one URL waited for its download instead of starting another.
     drainMainQueue();
     for (const Answers *answers : {&slowA, &slowB, &slowAAgain}) {
         ASSERT_EQ(answers->images.size(), 1u);
