@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Settings.h"
+#include "platform/ui/ScreenSaverInhibitor.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
 
@@ -46,6 +47,24 @@ void Application::applyDeviceOptions(const QStringList &arguments)
         DeviceProfile profile = DeviceProfile::current();
         profile.screenSizePoints = QSize(320, 480);
         DeviceProfile::setCurrent(profile);
+    }
+}
+
+void Application::setIdleTimerDisabled(bool disabled)
+{
+    m_idleTimerDisabled = disabled;
+    if (m_screenSaverInhibitor)
+        m_screenSaverInhibitor->setInhibited(disabled);
+}
+
+void Application::setScreenSaverInhibitor(ScreenSaverInhibitor *inhibitor)
+{
+    if (m_screenSaverInhibitor && m_screenSaverInhibitor != inhibitor)
+        delete m_screenSaverInhibitor;
+    m_screenSaverInhibitor = inhibitor;
+    if (inhibitor) {
+        inhibitor->setParent(this);
+        inhibitor->setInhibited(m_idleTimerDisabled);
     }
 }
 

@@ -9,9 +9,12 @@
 // A mere change of keyboard focus between windows changes nothing (a restarted camera would reset a
 // running measurement). The sender of each notification is the Application.
 //
-// Also: opening URLs (through the shared UrlOpener), the idle-timer flag and the icon badge number
-// that screens set (kept; a desktop has no idle timer or icon badge), and the short-screen option.
+// Also: opening URLs (through the shared UrlOpener), the idle-timer flag that screens set (with a
+// ScreenSaverInhibitor installed, switching the idle timer off holds the desktop's screen saver
+// off), the icon badge number (kept; a desktop has no icon badge), and the short-screen option.
 // One instance per process, made by the application's main (or a test). Main thread only.
+#include "platform/ui/ScreenSaverInhibitor.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -54,7 +57,11 @@ public:
     bool openURL(const QUrl &url);
 
     bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
-    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+    void setIdleTimerDisabled(bool disabled);
+    // What the idle-timer flag steers from now on (the application's main installs one on the
+    // session bus; none: the flag is only kept). The application owns it.
+    void setScreenSaverInhibitor(ScreenSaverInhibitor *inhibitor);
+    ScreenSaverInhibitor *screenSaverInhibitor() const { return m_screenSaverInhibitor; }
     int applicationIconBadgeNumber() const { return m_badgeNumber; }
     void setApplicationIconBadgeNumber(int number) { m_badgeNumber = number; }
 
@@ -75,4 +82,5 @@ private:
     int m_badgeNumber = 0;
     QPointer<Window> m_window;
     QSystemTrayIcon *m_tray = nullptr;
+    QPointer<ScreenSaverInhibitor> m_screenSaverInhibitor;
 };
