@@ -97,8 +97,9 @@ void KDFCameraManager::setActiveTorch(bool activeTorch)
         return;
     if (device->lockForConfiguration()) {
         if (activeTorch) {
-            if (device->isTorchModeSupported(TorchMode::On)
-                && device->setTorchModeOnWithLevel(CaptureDevice::kMaxAvailableTorchLevel))
+            if (!device->isTorchModeSupported(TorchMode::On))
+                device->reportMissingTorch();
+            else if (device->setTorchModeOnWithLevel(CaptureDevice::kMaxAvailableTorchLevel))
                 device->setTorchMode(TorchMode::On);
         } else if (device->isTorchModeSupported(TorchMode::Off)) {
             device->setTorchMode(TorchMode::Off);

@@ -5,7 +5,8 @@
 // discarded and the "420f" pixel format, 33 ms frame duration, landscape right); it does not run.
 // Nothing is reported to callers: without a camera at the position the session starts but no frame
 // arrives; a failed configuration lock skips that torch, exposure or focus change; modes the device
-// does not support are skipped.
+// does not support are skipped. A camera without a torch is named on the console the first time it
+// is to be lit (once per device); it measures unlit.
 //
 // Threads: start and stop return at once and run on the capture queue in call order, so either may
 // be called from any thread, the capture queue included (a stop from inside the handler does not

@@ -9,6 +9,7 @@
 #include "sensor/KDFHeartrateCameraSensorListener.h"
 #include "sensor/KDFManualWorkQueue.h"
 #include "sensor/KDFVideoFrameDecoderAnalyzeVideoFrame.h"
+#include "support/TestEnvironment.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,22 @@ TEST(CameraManager, TorchCommandsNeedAChangeALockAndATorch)
         else
             EXPECT_EQ(back->log().size(), logged);
     }
+}
+
+TEST(CameraManager, ACameraWithoutTorchIsNamedOnTheConsoleOnce)
+{
+    TestEnvironment environment;
+    auto back = camera({.hasTorch = false});
+    InstalledDevices devices({back});
+    for (int managers = 0; managers < 2; ++managers) {
+        KDFCameraManager manager(CaptureSession::kPreset352x288, CaptureDevicePosition::Back);
+        manager.setActiveTorch(true);
+        manager.setActiveTorch(false);
+        manager.setActiveTorch(true);
+    }
+    const QStringList lines = environment.logLines().filter(QStringLiteral("has no torch"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.at(0).contains(back->localizedName()));
 }
 
 TEST(CameraManager, ExposureAndFocusLockAndReleaseWhereTheDeviceCan)

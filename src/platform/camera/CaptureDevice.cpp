@@ -1,5 +1,6 @@
 #include "platform/camera/CaptureDevice.h"
 
+#include "platform/ConsoleLog.h"
 #include "platform/camera/QtCameraDevice.h"
 
 namespace {
@@ -18,6 +19,12 @@ void CaptureDevice::unlockForConfiguration() {}
 bool CaptureDevice::hasTorch() const
 {
     return m_supportedTorchModes.count(TorchMode::On) > 0;
+}
+
+void CaptureDevice::reportMissingTorch()
+{
+    if (!m_reportedMissingTorch.exchange(true))
+        ConsoleLog::log(QStringLiteral("Camera: %1 has no torch; measuring without light").arg(localizedName()));
 }
 
 bool CaptureDevice::isTorchModeSupported(TorchMode mode) const

@@ -44,6 +44,8 @@ public:
     int configurationLockCount() const { return m_lockCount.load(); }
 
     virtual bool hasTorch() const;
+    // Names the device on the console as one without a torch, the first time it is called for it.
+    void reportMissingTorch();
     virtual bool isTorchModeSupported(TorchMode mode) const;
     virtual TorchMode torchMode() const;
     virtual void setTorchMode(TorchMode mode);
@@ -80,4 +82,5 @@ protected:
     ExposureMode m_exposureMode = ExposureMode::ContinuousAutoExposure;
     FocusMode m_focusMode = FocusMode::ContinuousAutoFocus;
     std::atomic<int> m_lockCount{0};
+    std::atomic<bool> m_reportedMissingTorch{false};
 };
