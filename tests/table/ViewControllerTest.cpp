@@ -12,6 +12,20 @@
 
 namespace {
 
+// Records what is top-most in the window when it has appeared.
+class ScreenSeeingTheTop : public RecordingScreen {
+public:
+    using RecordingScreen::RecordingScreen;
+    ViewController *topWhenAppeared = nullptr;
+
+protected:
+    void viewDidAppear(bool animated) override
+    {
+        topWhenAppeared = Window::topMostViewController();
+        RecordingScreen::viewDidAppear(animated);
+    }
+};
+
 class ScreenWithLoadOrder : public RecordingScreen {
 public:
     using RecordingScreen::RecordingScreen;
@@ -155,6 +169,13 @@ TEST_F(ScreenTest, NavigationItemsShowInTheBar)
     EXPECT_EQ(rightTaps, 1);
     EXPECT_EQ(titleView->parentWidget(), bar);
     EXPECT_EQ(titleView->geometry(), QRect(120, 7, 80, 30)) << "centred in the bar";
+    // A bar too narrow for it shrinks it only while it is narrow.
+    bar->setFrame(QRect(0, 0, 40, 44));
+    bar->layoutIfNeeded();
+    EXPECT_LE(titleView->width(), 40);
+    bar->setFrame(QRect(0, 0, 320, 44));
+    bar->layoutIfNeeded();
+    EXPECT_EQ(titleView->geometry(), QRect(120, 7, 80, 30));
     EXPECT_FALSE(bar->titleLabel()->isVisible());
 
     // A pushed screen with a left item shows it instead of the back button.
@@ -232,7 +253,7 @@ TEST_F(ScreenTest, TapOnTheSelectedTabPopsItsStackToTheRoot)
 TEST_F(ScreenTest, PresentAndDismissMakeThePresenterDisappearAndReappear)
 {
     auto *tabs = new TabBarController();
-    auto *home = new RecordingScreen(QStringLiteral("Home"), &journal);
+    auto *home = new ScreenSeeingTheTop(QStringLiteral("Home"), &journal);
     auto *navigation = new NavigationController(home);
     tabs->setViewControllers({navigation});
     window->setRootViewController(tabs);
@@ -262,6 +283,7 @@ TEST_F(ScreenTest, PresentAndDismissMakeThePresenterDisappearAndReappear)
                                     "Home.viewDidAppear"}));
     EXPECT_EQ(tabs->presentedViewController(), nullptr);
     EXPECT_EQ(Window::topMostViewController(), tabs);
+    EXPECT_EQ(home->topWhenAppeared, tabs) << "nothing is presented any more when the presenter has appeared";
     EXPECT_TRUE(guard.isNull()) << "the presenter released the screen it had adopted";
     EXPECT_TRUE(tabs->view()->isVisible());
 }

@@ -181,6 +181,10 @@ void NavigationBar::rebuild()
         return;
     }
     if (View *titleView = m_top->titleView()) {
+        if (m_sizedTitleView != titleView) {
+            m_sizedTitleView = titleView;
+            m_titleViewSize = titleView->size();
+        }
         m_titleView = titleView;
         addSubview(titleView);
         m_titleLabel->hide();
@@ -246,7 +250,7 @@ void NavigationBar::layoutSubviews()
     const QRect titleBox(side, 0, qMax(0, width() - 2 * side), height());
     m_titleLabel->setFrame(titleBox);
     if (m_titleView) {
-        QRect frame(QPoint(0, 0), m_titleView->size().boundedTo(titleBox.size()));
+        QRect frame(QPoint(0, 0), m_titleViewSize.boundedTo(titleBox.size()));
         frame.moveCenter(QRect(0, 0, width(), height()).center());
         m_titleView->setFrame(frame);
     }

@@ -65,6 +65,9 @@ private:
     Image m_backgroundImage;
     Label *m_titleLabel = nullptr;
     QPointer<View> m_titleView;
+    // The title view's own size when it was set: a narrow bar shrinks the view only for as long as it is narrow.
+    QPointer<View> m_sizedTitleView;
+    QSize m_titleViewSize;
     Button *m_backButton = nullptr;
     Button *m_leftButton = nullptr;
     Button *m_rightButton = nullptr;

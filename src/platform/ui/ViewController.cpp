@@ -433,11 +433,8 @@ void ViewController::dismissalFinished(const QList<QPointer<ViewController>> &ch
             c->m_view->setAlpha(1);
         }
     }
-    if (wasShown && chain.last())
-        chain.last()->endAppearanceTransition();
-    if (m_appearState == AppearState::Appearing)
-        endAppearanceTransition();
-    // Unlink the chain from the top down and release what the presenters adopted.
+    // Unlink the chain from the top down and release what the presenters adopted (later), before
+    // the appearance calls: a screen that appears again finds nothing presented over it.
     for (int i = chain.size() - 1; i >= 0; --i) {
         ViewController *c = chain[i];
         if (!c)
@@ -451,6 +448,10 @@ void ViewController::dismissalFinished(const QList<QPointer<ViewController>> &ch
             presenter->releaseIfAdopted(c);
         }
     }
+    if (wasShown && chain.last())
+        chain.last()->endAppearanceTransition();
+    if (m_appearState == AppearState::Appearing)
+        endAppearanceTransition();
     if (completion)
         completion();
 }
