@@ -1,6 +1,7 @@
 #include "app/MainStoryboard.h"
 
 #include "app/detail/MeasureDetailViewController.h"
+#include "app/measure/MeasureViewController.h"
 #include "app/views/PlaceholderViewController.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/settings/SettingsViewController.h"
@@ -12,7 +13,6 @@
 
 const QString MainStoryboard::kName = QStringLiteral("MainStoryboard");
 const QString MainStoryboard::kHistoryViewControllerIdentifier = QStringLiteral("HistoryViewController");
-const QString MainStoryboard::kMeasureViewControllerIdentifier = QStringLiteral("MeasureViewController");
 const QString MainStoryboard::kSettingsViewControllerIdentifier = QStringLiteral("SettingsViewController");
 const QString MainStoryboard::kCrosspromoViewControllerIdentifier = QStringLiteral("CrosspromoViewController");
 
@@ -29,7 +29,7 @@ void MainStoryboard::registerStoryboard()
 {
     Storyboard::registerStoryboard(kName, [](Storyboard &board) {
         board.addScene(kHistoryViewControllerIdentifier, placeholder(QStringLiteral("History")));
-        board.addScene(kMeasureViewControllerIdentifier, placeholder(QStringLiteral("Measure")));
+        MeasureViewController::registerScenes(board);
         board.addScene(TourViewController::kStoryboardIdentifier, [](Storyboard &) { return new TourViewController(); });
         board.addScene(kCrosspromoViewControllerIdentifier, [](Storyboard &) { return new CrosspromoViewController(); });
         SettingsViewController::registerScenes(board);
@@ -38,7 +38,7 @@ void MainStoryboard::registerStoryboard()
             auto *tabs = new MainTabBarController();
             tabs->setViewControllers({
                 storyboard.instantiateViewControllerWithIdentifier(kHistoryViewControllerIdentifier),
-                new NavigationController(storyboard.instantiateViewControllerWithIdentifier(kMeasureViewControllerIdentifier)),
+                new NavigationController(storyboard.instantiateViewControllerWithIdentifier(MeasureViewController::kStoryboardIdentifier)),
                 new NavigationController(storyboard.instantiateViewControllerWithIdentifier(kSettingsViewControllerIdentifier)),
             });
             return tabs;

@@ -10,7 +10,6 @@ class MainStoryboard {
 public:
     static const QString kName;                          // "MainStoryboard"
     static const QString kHistoryViewControllerIdentifier;  // "HistoryViewController"
-    static const QString kMeasureViewControllerIdentifier;  // "MeasureViewController"
     static const QString kSettingsViewControllerIdentifier; // "SettingsViewController"
     static const QString kCrosspromoViewControllerIdentifier; // "CrosspromoViewController"
 

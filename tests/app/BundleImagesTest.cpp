@@ -5,6 +5,7 @@
 #include "app/detail/MeasureDetailViewController.h"
 #include "app/detail/MeasurementDetailShareViewController.h"
 #include "app/detail/MeasurementNoteTextField.h"
+#include "app/measure/MeasureViewController.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/settings/RemindMeSwitchCell.h"
 #include "app/views/settings/RemindMeViewController.h"
@@ -48,6 +49,9 @@ QStringList namedImages()
           << RemindMeSwitchCell::kOuterImageName << RemindMeViewController::kBackgroundImageName
           << SettingsViewController::kLoginButtonImageName << SettingsViewController::kLoginButtonPressedImageName
           << SettingsViewController::kLogoutButtonImageName << SettingsViewController::kLogoutButtonPressedImageName;
+    // The measure screen's heart and the bar's emblem.
+    names << MeasureViewController::kHeartImageName << MeasureViewController::kGreyHeartImageName
+          << MeasureViewController::kLogoImageName;
     return names;
 }
 

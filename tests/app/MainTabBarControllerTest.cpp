@@ -102,10 +102,11 @@ TEST_F(MainTabBarControllerTest, TabsComeFromTheStoryboardWithTheirTitlesAndPict
     EXPECT_EQ(measure->topViewController()->storyboardIdentifier(), "MeasureViewController");
     EXPECT_EQ(settings->topViewController()->storyboardIdentifier(), "SettingsViewController");
     // Screens not built yet are empty pages with their title.
-    auto *page = qobject_cast<PlaceholderViewController *>(measure->topViewController());
+    auto *page = qobject_cast<PlaceholderViewController *>(screens[0]);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->titleLabel()->text(), "Measure");
-    EXPECT_TRUE(page->titleLabel()->isVisible());
+    page->loadViewIfNeeded();
+    EXPECT_EQ(page->titleLabel()->text(), "History");
+    EXPECT_TRUE(page->titleLabel()->isVisibleTo(page->view()));
     EXPECT_EQ(page->view()->backgroundColor(), QColor(0xCF, 0xD2, 0xD6)); // the application's sheet
 
     const QStringList titles{"History", "Measure", "Settings"};

@@ -3,99 +3,22 @@
 // the finger into the fill and the cancel, the quality into the pace, the finish into the full
 // circle and the graph's glide. The recording is the bundle's (any "recordings/*.csv" colour trace)
 // when one is bundled, and a generated fingertip stream in every case.
+#include "ReplayCamera.h"
 #include "ViewTestSupport.h"
 #include "app/views/measure/CircularProgressView.h"
 #include "app/views/measure/KDLiveGraphView.h"
-#include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
-#include "platform/camera/ColourTrace.h"
 #include "sensor/KDFHeartrateCameraSensorListener.h"
 #include "sensor/KDFInlineWorkQueue.h"
 #include "sensor/KDFVideoFrameDecoderAnalyzeVideoFrame.h"
-#include "support/FrameGenerator.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-// A camera whose frames the test hands over, on the test's thread.
-class ReplayCamera : public KDFCameraBufferSource {
-public:
-    void startCameraBufferUpdatesWithHandler(SampleBufferHandler handler) override
-    {
-        if (!m_handler)
-            m_handler = std::move(handler);
-    }
-    void stopCameraBufferUpdates() override { m_handler = nullptr; }
-    void lockExposureAndFocus(bool) override {}
-    void deliver(KDFPixelBuffer &buffer, const KDFTime &time)
-    {
-        SampleBufferHandler handler = m_handler;
-        if (handler)
-            handler(buffer, time);
-    }
-    bool isRunning() const { return bool(m_handler); }
-
-private:
-    SampleBufferHandler m_handler;
-};
-
-// One frame of a recording: its time and the sums the frame analysis reads.
-struct ReplayFrame {
-    double milliseconds;
-    std::uint32_t lumaSum;
-    std::uint32_t chromaSum;
-};
-
-std::vector<ReplayFrame> framesFromTrace(const ColourTrace &trace)
-{
-    std::vector<ReplayFrame> frames;
-    const double count = FrameGenerator::kSampleCount;
-    const double origin = trace.samples.empty() ? 0.0 : trace.samples.front().timeMs;
-    for (const ColourSample &s : trace.samples) {
-        const double luma = std::clamp(0.299 * s.r + 0.587 * s.g + 0.114 * s.b, 0.0, 255.0);
-        const double cb = std::clamp(128.0 - 0.168736 * s.r - 0.331264 * s.g + 0.5 * s.b, 0.0, 255.0);
-        frames.push_back({s.timeMs - origin, std::uint32_t(std::llround(luma * count)), std::uint32_t(std::llround(cb * count))});
-    }
-    return frames;
-}
-
-std::vector<ReplayFrame> generatedFrames()
-{
-    FrameGenerator generator(72);
-    FrameGenerator::Segment open;
-    open.seconds = 1.5;
-    open.fingerOn = false;
-    open.baselineLuma = 130;
-    open.chroma = 127;
-    generator.addSegment(open);
-    FrameGenerator::Segment finger;
-    finger.seconds = 29.0;
-    finger.bpm = 72;
-    finger.noise = 0.02;
-    generator.addSegment(finger);
-    std::vector<ReplayFrame> frames;
-    FrameGenerator::Frame frame;
-    const double start = 1000.0;
-    while (generator.nextSums(frame))
-        frames.push_back({(frame.seconds - start) * 1000.0, frame.lumaSum, frame.chromaSum});
-    return frames;
-}
-
-QStringList bundledRecordings()
-{
-    const QDir folder(Bundle::main().path() + QStringLiteral("/recordings"));
-    QStringList paths;
-    for (const QString &name : folder.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
-        paths << folder.filePath(name);
-    return paths;
-}
-
 // The measure screen's part of the road: the graph and the circle on a small stage.
 class MeasureStage {
 public:

@@ -67,7 +67,8 @@ TEST(HeartrateStyleSheet, LoadsWithItsImportsAndDefinesTheVariablesCodeReads)
     KDDefaultStyleSheet sheet(QStringLiteral("heartrate"), applicationBundle());
     EXPECT_EQ(sheet.loadedFiles(),
               (QStringList{QStringLiteral("heartrate-palette"), QStringLiteral("heartrate-account"), QStringLiteral("heartrate-measurement"),
-                           QStringLiteral("heartrate-settings"), QStringLiteral("heartrate")}));
+                           QStringLiteral("heartrate-settings"), QStringLiteral("heartrate-measure"),
+                           QStringLiteral("heartrate")}));
     EXPECT_EQ(environment.logLines().size(), 1) << environment.logLines().join(QLatin1Char('\n')).toStdString(); // the summary
     EXPECT_TRUE(sheet.getMainColor().isValid());
     EXPECT_TRUE(sheet.getMainTintColor().isValid());
@@ -143,6 +144,18 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         {"RemindMeSwitchCell.remindLabel", {"textColor"}},
         {"RemindMeSwitchCell.remindMeSwitch", {"onTintColor"}},
         {"PlaceholderViewController.titleLabel", {"textColor"}},
+        {"MeasureViewController", {"backgroundColor"}},
+        {"MeasureViewController.circleTrack", {"backgroundColor"}},
+        {"MeasureViewController.circleFace", {"backgroundColor"}},
+        {"MeasureViewController.circularProgressView", {}},
+        {"MeasureViewController.heartImageView", {}},
+        {"MeasureViewController.heartRateValueLabel", {}},
+        {"MeasureViewController.bpmLabel", {"font", "textColor"}},
+        {"MeasureViewController.graphView", {}},
+        {"MeasureViewController.infoLabel", {"font", "textColor"}},
+        {"MeasureViewController.lastMeasurementCellHeadline", {"font", "textColor"}},
+        {"MeasureViewController.lastMeasurementCellContainer", {}},
+        {"MeasureViewController.howToMeasureLabel", {"font", "textColor"}},
     };
     TestEnvironment environment;
     KDStyleSheet sheet(QStringLiteral("heartrate"), applicationBundle());

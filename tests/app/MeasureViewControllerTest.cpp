@@ -1,0 +1,332 @@
+// The measure screen in the application's tab bar, driven through the real sensor (listener, decoder,
+// frame analysis) by recorded and generated frames on a fake clock: the whole measurement from the
+// finger to the stored, bound record and the result, a finger lift, a time-out that opens the tour,
+// late reports that change nothing, and the camera running only while the tab is in front. Saves
+// PNGs of the measuring screen at both phone sizes.
+#include "app/measure/MeasureViewController.h"
+
+#include "ReplayCamera.h"
+#include "ViewTestSupport.h"
+#include "app/MainStoryboard.h"
+#include "app/notifications/AppStatistics.h"
+#include "app/views/tabbar/MainTabBarController.h"
+#include "app/views/tour/TourViewController.h"
+#include "database/KDDatabaseHeartRateMeasurement.h"
+#include "database/KDDatabaseUser.h"
+#include "database/store/KDPersistentStore.h"
+#include "platform/DeviceProfile.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/camera/SyntheticCaptureDevice.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "sensor/KDFHeartrateCameraSensorListener.h"
+#include "sensor/KDFInlineWorkQueue.h"
+#include "sensor/KDFMeasurementRecordSaver.h"
+#include "stylesheet/KDStyleSheet.h"
+#include "support/Screenshots.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+const QString kPlaceFinger = QStringLiteral("Lightly place finger on camera lens and flash");
+const QString kInProgress = QStringLiteral("Measurement in progress");
+const QString kDetecting = QStringLiteral("Detecting heart rate");
+
+int countOf(const QStringList &events, const QString &name)
+{
+    return int(events.count(name));
+}
+}
+
+class MeasureViewControllerTest : public ::testing::Test {
+protected:
+    MeasureViewControllerTest()
+    {
+        Storyboard::resetRegistry();
+        MainStoryboard::registerStoryboard();
+        KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(QStringLiteral("heartrate")));
+        // A back camera with a torch: the screen shows the texts for a device with a flash.
+        CaptureDevice::setProvider([] {
+            return std::vector<std::shared_ptr<CaptureDevice>>{
+                std::make_shared<SyntheticCaptureDevice>([](int, VideoFrame &) { return false; })};
+        });
+        const QString path = QDir(environment.dataDirectory()).filePath(KDPersistentStore::kStoreFileName);
+        EXPECT_TRUE(KDPersistentStore::open(path, &store).ok());
+        KDPersistentStore::setDefaultStore(store);
+        user = KDDatabaseUser::defaultUser();
+        EXPECT_TRUE(user->saveAndWait().ok());
+        MeasureViewController::setSensorListenerFactory([this] {
+            KDFHeartRateDecoderEnvironment decoder;
+            decoder.operationQueue = std::make_unique<KDFInlineWorkQueue>();
+            decoder.postToMainQueue = [](std::function<void()> call) { MainQueue::async(std::move(call)); };
+            decoder.monotonicSeconds = [this] { return monotonic; };
+            decoder.createMeasurementRecord = KDFMeasurementRecordSaver::recordCreation(store);
+            auto source = std::make_unique<ReplayCamera>();
+            camera = source.get();
+            return std::make_unique<KDFHeartrateCameraSensorListener>(std::move(source), std::move(decoder));
+        });
+        RecordedEvents::shared().clear();
+    }
+
+    ~MeasureViewControllerTest() override
+    {
+        window.reset();
+        drainMainQueue();
+        MeasureViewController::setSensorListenerFactory(nullptr);
+        KDPersistentStore::setDefaultStore(nullptr);
+        CaptureDevice::setProvider(nullptr);
+        KDStyleSheet::setGlobalStyleSheet(previousSheet);
+        DeviceProfile::setCurrent(savedProfile);
+        Storyboard::resetRegistry();
+    }
+
+    // The application's window on a phone of `height` points, on the measure tab.
+    MeasureViewController *open(int height = 568)
+    {
+        window.reset();
+        DeviceProfile profile = savedProfile;
+        profile.screenSizePoints = QSize(320, height);
+        DeviceProfile::setCurrent(profile);
+        window = std::make_unique<Window>();
+        tabs = qobject_cast<MainTabBarController *>(Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+        auto *navigation = qobject_cast<NavigationController *>(tabs->viewControllers().at(MainTabBarController::getMeasureViewControllerIndex()));
+        screen = qobject_cast<MeasureViewController *>(navigation->viewControllers().value(0));
+        screen->setCurrentUser(user);
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        settle();
+        return screen;
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            animations.advance(0);
+    }
+
+    // Hands the frames to the camera at their own pace on the fake clock until `done` holds or the
+    // frames run out; answers the index of the next frame.
+    size_t play(const std::vector<ReplayFrame> &frames, const std::function<bool()> &done = {}, size_t from = 0)
+    {
+        size_t i = from;
+        for (; i < frames.size(); ++i) {
+            if (done && done())
+                break;
+            const double previous = i > 0 ? frames[i - 1].milliseconds : frames[i].milliseconds;
+            animations.advance(qint64(std::llround(frames[i].milliseconds - previous)));
+            monotonic = 100.0 + frames[i].milliseconds / 1000.0;
+            writer.writeSampledSums(buffer, frames[i].lumaSum, frames[i].chromaSum);
+            camera->deliver(buffer, KDFTime::make(std::int64_t(std::llround(frames[i].milliseconds)), 1000));
+            drainMainQueue();
+        }
+        return i;
+    }
+
+    // The listener posting `name` with `object`, as a late report would arrive.
+    void post(const QString &name, const QVariant &object = QVariant())
+    {
+        NotificationCenter::defaultCenter().post(name, screen->listener(), object);
+    }
+
+    bool midMeasurement() const
+    {
+        return screen->graphView()->count() == screen->graphView()->capacity() && screen->circularProgressView()->progress() > 0.75f
+               && screen->heartRateValueLabel()->text() != QStringLiteral("000");
+    }
+
+    TestEnvironment environment;
+    AnimationClock animations;
+    Application application;
+    const DeviceProfile savedProfile = DeviceProfile::current();
+    const std::shared_ptr<KDStyleSheet> previousSheet = KDStyleSheet::globalStyleSheet();
+    std::shared_ptr<KDPersistentStore> store;
+    KDDatabaseUser::Ptr user;
+    double monotonic = 100.0;
+    ReplayCamera *camera = nullptr;
+    KDFMemoryPixelBuffer buffer = FrameGenerator(1).makeBuffer();
+    FrameGenerator writer{2};
+    std::unique_ptr<Window> window;
+    MainTabBarController *tabs = nullptr;
+    MeasureViewController *screen = nullptr;
+};
+
+TEST_F(MeasureViewControllerTest, AWholeMeasurementFromTheFingerToTheStoredRecord)
+{
+    const QStringList recordings = bundledRecordings();
+    ASSERT_FALSE(recordings.isEmpty());
+    QString error;
+    const ColourTrace trace = ColourTrace::readCsv(recordings.first(), &error);
+    ASSERT_FALSE(trace.samples.empty()) << error.toStdString();
+    const std::vector<ReplayFrame> frames = framesFromTrace(trace);
+
+    for (const QSize &size : phoneScreenSizes()) {
+        SCOPED_TRACE(size.height());
+        RecordedEvents::shared().clear();
+        open(size.height());
+        // In front of everything: the camera runs, the screen stays lit, the idle look shows.
+        EXPECT_TRUE(camera->isRunning());
+        EXPECT_TRUE(screen->isMeasuring());
+        EXPECT_TRUE(application.isIdleTimerDisabled());
+        EXPECT_EQ(RecordedEvents::shared().events(), QStringList{MeasureViewController::kOpenedEvent});
+        EXPECT_EQ(screen->infoLabel()->text(), kPlaceFinger);
+        EXPECT_EQ(screen->heartRateValueLabel()->text(), QStringLiteral("000"));
+        EXPECT_EQ(screen->heartImageView()->image().name(), MeasureViewController::kGreyHeartImageName);
+        // Instructions until the user has a measurement.
+        EXPECT_EQ(screen->howToMeasureLabel()->isHidden(), !user->heartRateMeasurements().isEmpty());
+
+        // Mid-measurement: the graph full of the pulse, the circle filling, the heart beating with
+        // its sound and the rate shown.
+        const size_t next = play(frames, [this] { return midMeasurement(); });
+        ASSERT_TRUE(midMeasurement());
+        EXPECT_TRUE(screen->fingerOn());
+        EXPECT_EQ(screen->infoLabel()->text(), kInProgress);
+        EXPECT_EQ(screen->heartImageView()->image().name(), MeasureViewController::kHeartImageName);
+        EXPECT_GT(screen->beatPlayer()->playCount(), 3);
+        EXPECT_TRUE(screen->circularProgressView()->isFilling());
+        const int shown = screen->heartRateValueLabel()->text().toInt();
+        EXPECT_GE(shown, 40);
+        EXPECT_LE(shown, 180);
+        saveScreenshot(window->snapshot(), QStringLiteral("measure_measuring-%1").arg(size.height()));
+
+        // The finish: the circle completes, the record is stored, counted and bound to the user.
+        const quint64 completedBefore = AppStatistics::completedMeasurementsCount();
+        play(frames, [this] { return !screen->isMeasuring(); }, next);
+        ASSERT_FALSE(screen->isMeasuring());
+        ASSERT_NE(screen->currentMeasurement(), nullptr);
+        EXPECT_FALSE(camera->isRunning());
+        EXPECT_EQ(AppStatistics::completedMeasurementsCount(), completedBefore + 1);
+        EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kCompletedEvent), 1);
+        EXPECT_FLOAT_EQ(screen->circularProgressView()->quality().value_or(0), 1.0f);
+        const QList<KDDatabaseHeartRateMeasurement::Ptr> stored = KDDatabaseHeartRateMeasurement::findAll();
+        ASSERT_EQ(stored.size(), size == phoneScreenSizes().first() ? 1 : 2);
+        const auto record = screen->currentMeasurement();
+        EXPECT_NEAR(record->heartRateValue().value_or(0), shown, 15);
+        // Bound and written: a store of its own on the file finds the record among the user's.
+        std::shared_ptr<KDPersistentStore> reopened;
+        ASSERT_TRUE(KDPersistentStore::open(store->filePath(), &reopened).ok());
+        KDPersistentStore::setDefaultStore(reopened);
+        const KDDatabaseUser::Ptr owner = KDDatabaseUser::defaultUser();
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->objectId(), user->objectId());
+        EXPECT_EQ(owner->heartRateMeasurements().size(), stored.size());
+        KDPersistentStore::setDefaultStore(store);
+
+        // Reports that arrive after the finish change nothing.
+        post(KDFHeartrateCameraSensorListenerDidUpdateFingerPosition, false);
+        post(KDFHeartrateCameraSensorListenerDidFailMeasurement);
+        drainMainQueue();
+        EXPECT_FALSE(screen->circularProgressView()->isCancelling());
+        EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kCompletedEvent), 1);
+        ASSERT_TRUE(animations.runUntil([this] { return screen->circularProgressView()->progress() >= 1.0f; }, 20000, 33));
+    }
+}
+
+TEST_F(MeasureViewControllerTest, LiftingTheFingerEmptiesTheCircleOnceAndRepeatsChangeNothing)
+{
+    open();
+    const std::vector<ReplayFrame> frames = framesFromSegments({openLens(1.0), fingertip(4.0), openLens(2.0)});
+    const size_t lifted = play(frames, [this] { return screen->fingerOn() && screen->graphView()->count() > 60; });
+    ASSERT_TRUE(screen->fingerOn());
+    EXPECT_EQ(screen->infoLabel()->text().isEmpty(), false);
+    EXPECT_NE(screen->infoLabel()->text(), kPlaceFinger);
+    EXPECT_TRUE(screen->infoLabel()->text() == kDetecting || screen->infoLabel()->text() == kInProgress);
+
+    // The finger leaves for the rest of the stream: every open frame reports it.
+    size_t at = play(frames, [this] { return !screen->fingerOn(); }, lifted);
+    ASSERT_FALSE(screen->fingerOn());
+    EXPECT_EQ(screen->infoLabel()->text(), kPlaceFinger);
+    EXPECT_EQ(screen->graphView()->count(), 0);
+    EXPECT_EQ(screen->heartRateValueLabel()->text(), QStringLiteral("000"));
+    EXPECT_EQ(screen->heartImageView()->image().name(), MeasureViewController::kGreyHeartImageName);
+    ASSERT_TRUE(screen->circularProgressView()->isCancelling());
+    EXPECT_DOUBLE_EQ(screen->circularProgressView()->cancelAnimationDuration().value_or(0), CircularProgressView::kCancelDuration);
+
+    // More frames without a finger: the empting runs on undisturbed and ends in 0.4 s.
+    const qint64 started = animations.now();
+    play(frames, [&] { return animations.now() - started >= 500; }, at);
+    EXPECT_FALSE(screen->circularProgressView()->isCancelling());
+    EXPECT_FLOAT_EQ(screen->circularProgressView()->progress(), 0.0f);
+    EXPECT_DOUBLE_EQ(screen->heartImageView()->alpha(), MeasureViewController::kFingerOffHeartAlpha);
+    EXPECT_TRUE(screen->isMeasuring());
+    EXPECT_TRUE(camera->isRunning());
+}
+
+TEST_F(MeasureViewControllerTest, ATimeOutOpensTheTourOnceAndItsCloseMeasuresAgain)
+{
+    open();
+    // A fingertip without any pulse, for longer than the time-out.
+    FrameGenerator::Segment still = fingertip(33.0);
+    still.amplitude = 0.0;
+    still.noise = 0.0;
+    const std::vector<ReplayFrame> frames = framesFromSegments({openLens(0.5), still});
+    play(frames, [this] { return !screen->isMeasuring(); });
+    ASSERT_FALSE(screen->isMeasuring());
+    EXPECT_EQ(screen->currentMeasurement(), nullptr);
+    EXPECT_FALSE(camera->isRunning());
+    EXPECT_TRUE(screen->circularProgressView()->isCancelling());
+    EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kCompletedEvent), 1);
+    settle();
+    animations.run(600);
+    auto *tour = qobject_cast<TourViewController *>(tabs->presentedViewController());
+    ASSERT_NE(tour, nullptr);
+    EXPECT_TRUE(tour->shouldShowFirstPageOnly());
+    // Covered by the tour: the camera and the lit screen are off.
+    EXPECT_FALSE(application.isIdleTimerDisabled());
+
+    // A second failure report of the same measurement neither logs nor opens the tour again.
+    post(KDFHeartrateCameraSensorListenerDidFailMeasurement);
+    drainMainQueue();
+    EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kCompletedEvent), 1);
+    EXPECT_EQ(tabs->presentedViewController(), tour);
+    EXPECT_FALSE(environment.logContains(QStringLiteral("already presenting")));
+
+    // Closing the tour brings the screen back, measuring.
+    screen->tourCloseButtonPressed(*tour);
+    animations.run(600);
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    EXPECT_TRUE(screen->isMeasuring());
+    EXPECT_TRUE(camera->isRunning());
+    EXPECT_TRUE(application.isIdleTimerDisabled());
+    EXPECT_EQ(screen->infoLabel()->text(), kPlaceFinger);
+}
+
+TEST_F(MeasureViewControllerTest, TheCameraRunsOnlyWhileTheTabIsSelectedAndTopMost)
+{
+    open();
+    ASSERT_TRUE(camera->isRunning());
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool running;
+    };
+    ViewController *cover = nullptr;
+    const std::vector<Step> steps = {
+        {"another tab", [&] { tabs->setSelectedIndex(MainTabBarController::getHistoryViewControllerIndex()); }, false},
+        {"back to the measure tab", [&] { tabs->setSelectedIndex(MainTabBarController::getMeasureViewControllerIndex()); }, true},
+        {"a screen presented over the tab bar",
+         [&] {
+             cover = new ViewController();
+             tabs->presentViewController(cover, true);
+         },
+         false},
+        {"the screen dismissed", [&] { tabs->dismissViewControllerAnimated(true); }, true},
+        {"the settings tab", [&] { tabs->setSelectedIndex(MainTabBarController::getSettingsViewControllerIndex()); }, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        animations.run(600);
+        EXPECT_EQ(camera->isRunning(), step.running);
+        EXPECT_EQ(screen->isMeasuring(), step.running);
+        EXPECT_EQ(application.isIdleTimerDisabled(), step.running);
+    }
+    // Each start logs the opening: the first appearance, the return to the tab and the dismissal.
+    EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kOpenedEvent), 3);
+}
