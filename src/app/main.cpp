@@ -1,11 +1,13 @@
 // The heart-rate application's entry point.
 #include "app/MainStoryboard.h"
+#include "app/measure/MeasureViewController.h"
 #include "app/notifications/AppStatistics.h"
 #include "app/notifications/LocalNotificationManager.h"
 #include "app/settings/HeartrateSettings.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "common/KDAnalyticsEventLogger.h"
 #include "common/KDEventLog.h"
+#include "database/KDDatabaseUser.h"
 
 #include "network/engine/KDNErrorResponse.h"
 #include "network/engine/KDNetworkEngine.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenSaverInhibitor.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
@@ -33,6 +36,7 @@
 #include "stylesheet/KDStyleSheet.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 #include <functional>
 #include <memory>
@@ -107,6 +111,16 @@ private:
     std::function<void()> m_showTabs;
 };
 
+// The measure screen measures for the session's current user.
+void giveMeasureScreenTheUser(ViewController *root, const KDDatabaseUser::Ptr &user)
+{
+    auto *tabs = qobject_cast<MainTabBarController *>(root);
+    auto *navigation = tabs ? qobject_cast<NavigationController *>(tabs->viewControllers().value(MainTabBarController::getMeasureViewControllerIndex()))
+                            : nullptr;
+    if (auto *measure = navigation ? qobject_cast<MeasureViewController *>(navigation->viewControllers().value(0)) : nullptr)
+        measure->setCurrentUser(user);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -123,6 +137,9 @@ int main(int argc, char **argv)
     Application application;
     // Closing the window ends the application (and with it the reminders).
     application.setClosesToTray(false);
+    // While a measurement runs the desktop's screen saver is held off.
+    application.setScreenSaverInhibitor(
+        new ScreenSaverInhibitor(QDBusConnection::sessionBus(), QStringLiteral("Measuring the heart rate")));
     Font::registerBundleFonts();
     KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(QStringLiteral("heartrate")));
 
@@ -147,8 +164,10 @@ int main(int argc, char **argv)
     MainStoryboard::registerStoryboard();
     // The user session: the current user across launches, handed to the server client.
     KDMeModule meModule;
-    const auto showTabs = [&window] {
-        window.setRootViewController(Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+    const auto showTabs = [&window, &meModule] {
+        ViewController *tabs = Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController();
+        giveMeasureScreenTheUser(tabs, meModule.currentUser());
+        window.setRootViewController(tabs);
     };
     if (meModule.shouldPresentLoginViewController()) {
         meModule.addUserDelegate(std::make_shared<ShowTabsOnceAccountChosen>(showTabs));

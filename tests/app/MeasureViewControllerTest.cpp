@@ -9,16 +9,23 @@
 #include "ViewTestSupport.h"
 #include "app/MainStoryboard.h"
 #include "app/notifications/AppStatistics.h"
+#include "app/detail/MeasureDetailViewController.h"
+#include "app/history/HeartRateMeasurementCell.h"
+#include "app/views/AttributedLabel.h"
+#include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
+#include "common/KDAlertPresenter.h"
 #include "database/store/KDPersistentStore.h"
 #include "platform/DeviceProfile.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/camera/SyntheticCaptureDevice.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
@@ -26,6 +33,9 @@
 #include "sensor/KDFInlineWorkQueue.h"
 #include "sensor/KDFMeasurementRecordSaver.h"
 #include "stylesheet/KDStyleSheet.h"
+#include "social/SocialTestSupport.h"
+#include "social/invite/KDSInviteFriendsPickerViewController.h"
+#include "social/login/KDSLogin.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 
@@ -42,6 +52,26 @@ int countOf(const QStringList &events, const QString &name)
 {
     return int(events.count(name));
 }
+
+// Records the alerts (the rating prompt's) and answers them when told.
+class RecordingAlerts : public KDAlertPresenter {
+public:
+    void showAlert(const QString &title, const QString &, const QStringList &, DismissHandler onDismiss) override
+    {
+        titles << title;
+        m_open = std::move(onDismiss);
+    }
+    int count() const { return int(titles.size()); }
+    void answer(int button)
+    {
+        if (auto handler = std::exchange(m_open, nullptr))
+            handler(button);
+    }
+    QStringList titles;
+
+private:
+    DismissHandler m_open;
+};
 }
 
 class MeasureViewControllerTest : public ::testing::Test {
@@ -329,4 +359,187 @@ TEST_F(MeasureViewControllerTest, TheCameraRunsOnlyWhileTheTabIsSelectedAndTopMo
     }
     // Each start logs the opening: the first appearance, the return to the tab and the dismissal.
     EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kOpenedEvent), 3);
+}
+
+// ---- The result screen and what follows it --------------------------------------------------
+
+class MeasureFlowTest : public MeasureViewControllerTest {
+protected:
+    MeasureFlowTest() { m_previousAlerts = KDAlertPresenter::setShared(alerts); }
+    ~MeasureFlowTest() override { KDAlertPresenter::setShared(m_previousAlerts); }
+
+    // A measurement of `bpm` as the decoder finishes it: the record saved, the finish reported; the
+    // circle completes and the result screen opens.
+    MeasureDetailViewController *finishMeasurement(int bpm = 64)
+    {
+        const KDFFinishedMeasurement finished{bpm, 14.0, double(QDateTime::currentSecsSinceEpoch())};
+        const KDFMeasurementRecordSaver::Outcome saved = KDFMeasurementRecordSaver::save(finished, store);
+        EXPECT_NE(saved.record, nullptr);
+        post(KDFHeartrateCameraSensorListenerDidFinishMeasurement, QVariant::fromValue(saved.record));
+        animations.runUntil([this] { return qobject_cast<MeasureDetailViewController *>(tabs->presentedViewController()) != nullptr; },
+                            20000, 33);
+        animations.run(600);
+        return qobject_cast<MeasureDetailViewController *>(tabs->presentedViewController());
+    }
+
+    // The result screen closed with Save (or Discard) and the dismissal run to its end.
+    void close(MeasureDetailViewController *detail, bool save)
+    {
+        ASSERT_NE(detail, nullptr);
+        if (save)
+            detail->onSaveClicked(detail->saveButtonItem());
+        else
+            detail->onDiscardClicked(detail->discardButtonItem());
+        animations.run(800);
+    }
+
+    std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
+
+private:
+    std::shared_ptr<KDAlertPresenter> m_previousAlerts;
+};
+
+TEST_F(MeasureFlowTest, TheResultScreenShowsTheBoundRecordAndTheCardFollowsOnTheNextAppearance)
+{
+    open();
+    EXPECT_EQ(screen->lastMeasurementCell(), nullptr);
+    MeasureDetailViewController *detail = finishMeasurement(64);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(screen->measureDetailViewController(), detail);
+    EXPECT_EQ(detail->measurement()->objectId(), screen->currentMeasurement()->objectId());
+    EXPECT_EQ(detail->currentUser(), user);
+    EXPECT_TRUE(detail->isEditable());
+    EXPECT_EQ(detail->delegate(), screen);
+    // Covered by the result screen: the camera is off.
+    EXPECT_FALSE(camera->isRunning());
+    EXPECT_FALSE(application.isIdleTimerDisabled());
+    // A discard: the record goes, the screen measures again at once and shows no card.
+    close(detail, false);
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    EXPECT_EQ(tabs->selectedIndex(), MainTabBarController::getMeasureViewControllerIndex());
+    EXPECT_TRUE(camera->isRunning());
+    EXPECT_TRUE(user->heartRateMeasurements().isEmpty());
+    EXPECT_FALSE(screen->howToMeasureLabel()->isHidden());
+    EXPECT_EQ(AppStatistics::uploadCount(), 0u);
+
+    // A save: counted, the sensor stays off, the history tab follows; back on the measure tab the
+    // card shows the measurement and the sensor runs again.
+    close(finishMeasurement(71), true);
+    EXPECT_EQ(AppStatistics::uploadCount(), 1u);
+    EXPECT_EQ(tabs->selectedIndex(), MainTabBarController::getHistoryViewControllerIndex());
+    EXPECT_FALSE(camera->isRunning());
+    tabs->setSelectedIndex(MainTabBarController::getMeasureViewControllerIndex());
+    animations.run(600);
+    EXPECT_TRUE(camera->isRunning());
+    ASSERT_NE(screen->lastMeasurementCell(), nullptr);
+    EXPECT_EQ(screen->lastMeasurementCell()->heartRateLabel()->text(), QStringLiteral("071"));
+    EXPECT_FALSE(screen->lastMeasurementCellHeadline()->isHidden());
+    EXPECT_TRUE(screen->howToMeasureLabel()->isHidden());
+    screenshot(*window, QStringLiteral("measure_with_card_568"));
+
+    // The result screen over the tab bar, settled (the figure counted up, the share bar in), at both sizes.
+    for (const QSize &size : phoneScreenSizes()) {
+        open(size.height());
+        MeasureDetailViewController *result = finishMeasurement(71);
+        animations.run(3000);
+        saveScreenshot(window->snapshot(), QStringLiteral("measure_result-%1").arg(size.height()));
+        close(result, false);
+    }
+}
+
+TEST_F(MeasureFlowTest, TheSequenceAfterTheResultFollowsTheSaveCount)
+{
+    enum class Next { CrossPromotion, History, Stay };
+    struct Case {
+        quint64 savesBefore;
+        bool save;
+        bool crossPromoAllowed;
+        Next next;
+    };
+    const Case cases[] = {
+        {2, true, true, Next::CrossPromotion},  // the 3rd save
+        {3, true, true, Next::History},         // the 4th
+        {7, true, true, Next::CrossPromotion},  // the 8th
+        {12, true, true, Next::CrossPromotion}, // the 13th
+        {13, true, true, Next::History},
+        {2, true, false, Next::History},        // the server's setting says no
+        {3, false, true, Next::Stay},           // a discard never
+        {0, true, true, Next::History},         // the first save of a user outside the social network
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.savesBefore << (c.save ? " save" : " discard") << " allowed " << c.crossPromoAllowed);
+        environment.defaults().setValue(AppStatistics::kAppUploadCounterKey, c.savesBefore);
+        environment.defaults().setValue(QStringLiteral("enableCrossPromoScreen"), c.crossPromoAllowed);
+        RecordedEvents::shared().clear();
+        open();
+        close(finishMeasurement(), c.save);
+        EXPECT_EQ(AppStatistics::uploadCount(), c.savesBefore + (c.save ? 1 : 0));
+        auto *crosspromo = qobject_cast<CrosspromoViewController *>(tabs->presentedViewController());
+        EXPECT_EQ(crosspromo != nullptr, c.next == Next::CrossPromotion);
+        EXPECT_EQ(tabs->selectedIndex(), c.next == Next::History ? MainTabBarController::getHistoryViewControllerIndex()
+                                                                 : MainTabBarController::getMeasureViewControllerIndex());
+        if (crosspromo) {
+            EXPECT_TRUE(crosspromo->afterSession());
+            screen->crosspromoViewControllerClosed(*crosspromo);
+            animations.run(600);
+            EXPECT_EQ(tabs->presentedViewController(), nullptr);
+            EXPECT_EQ(tabs->selectedIndex(), MainTabBarController::getHistoryViewControllerIndex());
+            EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kCrossPromoClosedEvent), 1);
+        }
+        // Measuring again only after a discard (the sensor stays off after a save until the tab is shown again).
+        EXPECT_EQ(camera->isRunning(), !c.save);
+    }
+}
+
+TEST_F(MeasureFlowTest, TheRatingPromptComesAtTheSecondSaveAndAfterADeclineEveryTwelfth)
+{
+    // Without the cross-promotion screen every save ends with the prompt's event.
+    environment.defaults().setValue(QStringLiteral("enableCrossPromoScreen"), false);
+    open();
+    QList<int> shownAt;
+    for (int save = 1; save <= 25; ++save) {
+        const int before = alerts->count();
+        tabs->setSelectedIndex(MainTabBarController::getMeasureViewControllerIndex());
+        animations.run(300);
+        close(finishMeasurement(), true);
+        ASSERT_EQ(tabs->selectedIndex(), MainTabBarController::getHistoryViewControllerIndex()) << save;
+        if (alerts->count() > before) {
+            shownAt << save;
+            EXPECT_EQ(alerts->titles.last(),
+                      QStringLiteral("Rate ") + Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString());
+            alerts->answer(0); // "No, Thanks"
+        }
+    }
+    EXPECT_EQ(shownAt, (QList<int>{2, 13, 25}));
+}
+
+TEST_F(MeasureFlowTest, AfterTheFirstSaveASocialNetworkUserIsInvitedInsteadOfTheHistory)
+{
+    SocialNetworkServer network;
+    network.install();
+    KDSLogin::setDefaultOptions({{KDSLoginOptionFacebookAppIdKey, SocialNetworkServer::kAppId},
+                                 {KDSLoginOptionFacebookPermissionsKey, QStringList{QStringLiteral("email")}},
+                                 {KDSLoginOptionFacebookAudienceKey, KDSLoginOptionFacebookAudienceOnlyMe}},
+                                KDSSocialCommunityTypeFacebook);
+    auto prompter = std::make_shared<ScriptedPrompter>();
+    const std::shared_ptr<SocialAccessPrompter> previousPrompter = SocialAccessPrompter::setShared(prompter);
+    network.addFacebookToken(QStringLiteral("ann-token"));
+    SocialAccountStore::create()->addAccount(SocialAccountType::Facebook, QStringLiteral("ann"), {QStringLiteral("ann-token"), QString()});
+    user->setFacebookAccessToken(QStringLiteral("ann-token"));
+    ASSERT_TRUE(user->saveAndWait().ok());
+
+    open();
+    close(finishMeasurement(), true);
+    ASSERT_TRUE(waitUntil([&] {
+        animations.advance(16);
+        return qobject_cast<KDSInviteFriendsPickerViewController *>(tabs->presentedViewController()) != nullptr;
+    }));
+    auto *picker = qobject_cast<KDSInviteFriendsPickerViewController *>(tabs->presentedViewController());
+    EXPECT_EQ(picker->title(), QStringLiteral("Invite friends"));
+    // Neither the rating prompt's event nor the history tab.
+    EXPECT_EQ(tabs->selectedIndex(), MainTabBarController::getMeasureViewControllerIndex());
+    EXPECT_EQ(alerts->count(), 0);
+    window.reset();
+    drainMainQueue();
+    SocialAccessPrompter::setShared(previousPrompter);
 }

@@ -1,6 +1,8 @@
 #include "app/measure/MeasureViewController.h"
 
 #include "app/MainStoryboard.h"
+#include "app/detail/MeasureDetailViewController.h"
+#include "app/history/HeartRateMeasurementCell.h"
 #include "app/measure/PulsingHeartView.h"
 #include "app/notifications/AppStatistics.h"
 #include "app/notifications/LocalNotificationManager.h"
@@ -145,6 +147,8 @@ bool shouldPresentRatingPrompt(bool declined, bool rated, quint64 events)
 void MeasureViewController::registerScenes(Storyboard &storyboard)
 {
     storyboard.addScene(kStoryboardIdentifier, [](Storyboard &) { return new MeasureViewController(); });
+    storyboard.addSegue(kStoryboardIdentifier, kMeasureDetailViewSegue, MeasureDetailViewController::kStoryboardIdentifier,
+                        Storyboard::SegueKind::Modal);
     storyboard.addSegue(kStoryboardIdentifier, kTourViewControllerSegue, TourViewController::kStoryboardIdentifier,
                         Storyboard::SegueKind::Modal);
     storyboard.addSegue(kStoryboardIdentifier, kMeasureCrosspromoViewControllerSegue, MainStoryboard::kCrosspromoViewControllerIdentifier,
@@ -171,6 +175,8 @@ MeasureViewController::~MeasureViewController()
 void MeasureViewController::setCurrentUser(const KDDatabaseUser::Ptr &user)
 {
     m_currentUser = user;
+    if (m_measureDetailViewController)
+        m_measureDetailViewController->setCurrentUser(user);
 }
 
 // ---- Loading and appearance ---------------------------------------------------------------------
@@ -185,6 +191,10 @@ void MeasureViewController::viewDidLoad()
     m_circularViewTopSpace = tall ? 20 : 0;
     m_lastMeasurementCellContainerToBottom = tall ? -10 : 0;
     m_lastMeasurementHeadlineToBottom = tall ? 73 : 63;
+
+    // Saves count wherever they happen (here or in the history), so this observer lives with the screen.
+    m_saveObserver = NotificationCenter::defaultCenter().addObserver(MeasureDetailViewControllerDidSaveMeasurement,
+                                                                     [this](const Notification &) { didSaveMeasurement(); });
 
     const SensorListenerFactory &factory = sensorListenerFactory();
     m_listener = factory ? factory() : makePlatformSensorListener();
@@ -334,6 +344,8 @@ void MeasureViewController::layoutViews()
     const int cardBottom = height + m_lastMeasurementCellContainerToBottom;
     const int headlineBottom = height - m_lastMeasurementHeadlineToBottom;
     m_lastMeasurementCellContainer->setFrame(QRect(0, cardBottom - kCardHeight, width, kCardHeight));
+    if (m_lastMeasurementCell)
+        m_lastMeasurementCell->setFrame(m_lastMeasurementCellContainer->bounds());
     m_lastMeasurementCellHeadline->setFrame(QRect(kMargin, headlineBottom - kHeadlineHeight, width - 2 * kMargin, kHeadlineHeight));
     m_howToMeasureLabel->setFrame(
         QRect(kMargin, headlineBottom - kHeadlineHeight, width - 2 * kMargin, cardBottom - (headlineBottom - kHeadlineHeight)));
@@ -356,6 +368,13 @@ void MeasureViewController::showNewestMeasurement()
         }
     }
     const bool hasMeasurement = newest != nullptr;
+    if (hasMeasurement) {
+        delete m_lastMeasurementCell;
+        m_lastMeasurementCell = new HeartRateMeasurementCell(m_lastMeasurementCellContainer->bounds(), m_lastMeasurementCellContainer);
+        m_lastMeasurementCell->setUserInteractionEnabled(false);
+        m_lastMeasurementCell->setHeartRateMeasurement(newest);
+        m_lastMeasurementCell->show();
+    }
     m_lastMeasurementCellContainer->setHidden(!hasMeasurement);
     m_lastMeasurementCellHeadline->setHidden(!hasMeasurement);
     m_howToMeasureLabel->setHidden(hasMeasurement);
@@ -583,7 +602,15 @@ void MeasureViewController::didSaveMeasurement()
 void MeasureViewController::prepareForSegue(StoryboardSegue &segue, QObject *sender)
 {
     ViewController::prepareForSegue(segue, sender);
-    if (segue.identifier() == kTourViewControllerSegue) {
+    if (segue.identifier() == kMeasureDetailViewSegue) {
+        if (auto *detail = qobject_cast<MeasureDetailViewController *>(segue.destinationViewController())) {
+            m_measureDetailViewController = detail;
+            detail->setCurrentUser(m_currentUser);
+            detail->setEditable(true);
+            detail->setDelegate(this);
+            detail->setMeasurement(m_currentMeasurement);
+        }
+    } else if (segue.identifier() == kTourViewControllerSegue) {
         if (auto *tour = qobject_cast<TourViewController *>(segue.destinationViewController())) {
             tour->setShouldShowFirstPageOnly(true);
             tour->setDelegate(this);
@@ -607,6 +634,14 @@ void MeasureViewController::crosspromoViewControllerClosed(CrosspromoViewControl
     KDEventLog::sharedLog().logEvent(kCrossPromoClosedEvent);
     if (TabBarController *tabs = tabBarController())
         tabs->setSelectedIndex(MainTabBarController::getHistoryViewControllerIndex());
+}
+
+void MeasureViewController::measureDetailViewControllerFinishedWithState(MeasureDetailViewController *, int state)
+{
+    m_afterMeasurementDetail = true;
+    // After a save the sensor stays off when the screen comes back; after a discard it starts again.
+    m_disableLightAfterMeasurement = state == MeasureDetailViewController::StateSaved;
+    dismissViewControllerAnimated(true, bindToLifetime(this, [this, state] { runAfterMeasurementSequence(state); }));
 }
 
 void MeasureViewController::runAfterMeasurementSequence(int state)

@@ -22,6 +22,8 @@
 // Main thread only. The screen owns its views, the sensor listener (made once, when the view loads),
 // the beat sound and the rating prompt; it holds the current user and the last measurement. Delayed
 // animations, sensor observers and the social login's answer are bound to the screen's lifetime.
+#include "app/detail/MeasureDetailViewController.h"
+#include "app/history/HeartRateMeasurementCell.h"
 #include "app/measure/PulsingHeartView.h"
 #include "app/views/AttributedLabel.h"
 #include "app/views/crosspromo/CrosspromoViewControllerDelegate.h"
@@ -51,7 +53,8 @@ class Storyboard;
 
 class MeasureViewController : public ViewController,
                               public TourViewControllerDelegate,
-                              public CrosspromoViewControllerDelegate {
+                              public CrosspromoViewControllerDelegate,
+                              public MeasureDetailViewControllerDelegate {
     Q_OBJECT
 public:
     static const QString kStoryboardIdentifier;               // "MeasureViewController"
@@ -102,6 +105,9 @@ public:
     bool isMeasuring() const { return m_measuring; }
 
     // ---- What the presented screens tell ----
+    // The result screen ended (0 saved, 1 discarded): it is dismissed, then the after-measurement
+    // sequence runs.
+    void measureDetailViewControllerFinishedWithState(MeasureDetailViewController *controller, int state) override;
     void tourCloseButtonPressed(TourViewController &tour) override;
     void crosspromoViewControllerClosed(CrosspromoViewController &controller) override;
 
@@ -129,6 +135,10 @@ public:
     CircularProgressView *circularProgressView() const { return m_circularProgressView; }
     View *lastMeasurementCellContainer() const { return m_lastMeasurementCellContainer; }
     Label *lastMeasurementCellHeadline() const { return m_lastMeasurementCellHeadline; }
+    // The newest measurement's card (none before the user's first measurement).
+    HeartRateMeasurementCell *lastMeasurementCell() const { return m_lastMeasurementCell; }
+    // The open result screen.
+    MeasureDetailViewController *measureDetailViewController() const { return m_measureDetailViewController; }
 
     // ---- Layout constants (points), set for the screen's height when the view loads ----
     int liveGraphViewToCircleConstraint() const { return m_liveGraphViewToCircle; }
@@ -204,6 +214,10 @@ private:
     QPointer<View> m_circleFace;
     QPointer<View> m_lastMeasurementCellContainer;
     QPointer<Label> m_lastMeasurementCellHeadline;
+    QPointer<HeartRateMeasurementCell> m_lastMeasurementCell;
+    QPointer<MeasureDetailViewController> m_measureDetailViewController;
+    // Observes saves of the result screen (here or in the history) for as long as the screen lives.
+    ObserverTokenPtr m_saveObserver;
 
     // Last: invalidated first, so no social answer reaches a screen that is going away.
     LifetimeGuard m_lifetime;
