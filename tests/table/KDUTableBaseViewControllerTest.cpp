@@ -218,8 +218,11 @@ TEST_F(TableBaseTest, TheCardIsDrawnWholeWithItsContentInside)
         if (c.roundTop) {
             EXPECT_NE(QColor(image.pixel(30, 3)), QColor(Qt::white)) << "type " << c.type;
         }
-        // The text and the accessory stay inside the card.
+        // The disclosure mark shows above the card (grey on white), at the card's right.
         const QRect card = cell.cardRect();
+        const QPoint tip(card.right() + 1 - 30 + 12 + 1, card.top() + card.height() / 2);
+        EXPECT_NE(QColor(image.pixel(tip * 2)), QColor(Qt::white)) << "type " << c.type;
+        // The text and the accessory stay inside the card.
         const QRect text(cell.textLabel()->mapTo(&cell, QPoint(0, 0)), cell.textLabel()->size());
         EXPECT_TRUE(card.contains(text)) << "type " << c.type;
         EXPECT_GE(text.left(), card.left() + 8);

@@ -13,6 +13,38 @@
 namespace {
 const int kAccessoryWidth = 30;
 const int kAccessoryMargin = 10;
+
+// The accessory type's mark, drawn in a view of its own above the background views (a cell with a
+// background view would otherwise cover a mark it painted itself).
+class AccessoryMarkView : public View {
+public:
+    explicit AccessoryMarkView(TableViewCell *cell) : View(cell), m_cell(cell)
+    {
+        setObjectName(QStringLiteral("TableViewCell.accessoryMark"));
+        setUserInteractionEnabled(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool white = m_cell->isSelected() && m_cell->selectionStyle() != TableViewCell::SelectionStyleNone;
+        const qreal cy = height() / 2.0;
+        if (m_cell->accessoryType() == TableViewCell::AccessoryDisclosureIndicator) {
+            const qreal cx = width() - 18;
+            painter.setPen(QPen(white ? QColor(Qt::white) : QColor(128, 128, 128), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.drawPolyline(QPolygonF({QPointF(cx - 4, cy - 5), QPointF(cx + 1, cy), QPointF(cx - 4, cy + 5)}));
+        } else if (m_cell->accessoryType() == TableViewCell::AccessoryCheckmark) {
+            const qreal cx = width() - 20;
+            painter.setPen(QPen(white ? QColor(Qt::white) : QColor(50, 79, 133), 3, Qt::SolidLine, Qt::RoundCap));
+            painter.drawPolyline(QPolygonF({QPointF(cx - 6, cy), QPointF(cx - 2, cy + 5), QPointF(cx + 7, cy - 7)}));
+        }
+    }
+
+private:
+    TableViewCell *m_cell;
+};
 }
 
 TableViewCell::TableViewCell(const QString &reuseIdentifier, QWidget *parent)
@@ -98,6 +130,8 @@ void TableViewCell::setSelected(bool selected, bool animated)
         if (label)
             label->setHighlighted(shown);
     }
+    if (m_accessoryMarkView)
+        m_accessoryMarkView->update();
     update();
 }
 
@@ -122,6 +156,8 @@ void TableViewCell::setSelectionStyle(int style)
 void TableViewCell::setAccessoryType(int type)
 {
     m_accessoryType = type;
+    if (type != AccessoryNone && !m_accessoryMarkView)
+        m_accessoryMarkView = new AccessoryMarkView(this);
     layoutSubviews();
     update();
 }
@@ -151,6 +187,12 @@ void TableViewCell::layoutSubviews()
         m_accessoryView->raise();
     }
     m_contentView->setFrame(QRect(area.left(), area.top(), qMax(0, area.width() - accessory), area.height()));
+    if (m_accessoryMarkView) {
+        m_accessoryMarkView->setFrame(QRect(area.right() + 1 - kAccessoryWidth, area.top(), kAccessoryWidth, area.height()));
+        m_accessoryMarkView->setVisible(!m_accessoryView && m_accessoryType != AccessoryNone);
+        m_accessoryMarkView->raise();
+        m_accessoryMarkView->update();
+    }
     const int h = area.height();
     int x = 10;
     if (m_imageView && !m_imageView->image().isNull()) {
@@ -182,19 +224,6 @@ void TableViewCell::paintEvent(QPaintEvent *)
             gradient.setColorAt(1, QColor(1, 93, 230));
         }
         painter.fillRect(rect(), gradient);
-    }
-    const QRect area = contentRectForBounds(rect());
-    if (m_accessoryView) {
-        // The view stands in for the mark.
-    } else if (m_accessoryType == AccessoryDisclosureIndicator) {
-        const qreal cx = area.right() + 1 - 18, cy = area.top() + area.height() / 2.0;
-        painter.setPen(QPen(m_selected ? QColor(Qt::white) : QColor(128, 128, 128), 3, Qt::SolidLine, Qt::SquareCap,
-                            Qt::MiterJoin));
-        painter.drawPolyline(QPolygonF({QPointF(cx - 4, cy - 5), QPointF(cx + 1, cy), QPointF(cx - 4, cy + 5)}));
-    } else if (m_accessoryType == AccessoryCheckmark) {
-        const qreal cx = area.right() + 1 - 20, cy = area.top() + area.height() / 2.0;
-        painter.setPen(QPen(m_selected ? QColor(Qt::white) : QColor(50, 79, 133), 3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPolyline(QPolygonF({QPointF(cx - 6, cy), QPointF(cx - 2, cy + 5), QPointF(cx + 7, cy - 7)}));
     }
 }
 

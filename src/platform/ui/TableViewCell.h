@@ -84,6 +84,7 @@ private:
     Label *m_detailTextLabel = nullptr;
     ImageView *m_imageView = nullptr;
     View *m_accessoryView = nullptr;
+    View *m_accessoryMarkView = nullptr; // made with the first accessory type
     bool m_selected = false;
     bool m_highlighted = false;
     bool m_editing = false;
