@@ -104,3 +104,13 @@ TEST_F(ScreenSaverInhibitorTest, WithoutTheServiceNothingIsHeldAndTheConsoleSays
         failures += line.contains("did not hold the screen saver off") ? 1 : 0;
     EXPECT_EQ(failures, 1);
 }
+
+TEST_F(ScreenSaverInhibitorTest, WithoutABusConnectionNothingIsHeldAndTheConsoleSaysSoOnce)
+{
+    ScreenSaverInhibitor inhibitor(QDBusConnection(QStringLiteral("no-such-connection")), kReason);
+    for (bool inhibited : {true, false, true}) {
+        inhibitor.setInhibited(inhibited);
+        EXPECT_FALSE(inhibitor.isHeld());
+    }
+    EXPECT_EQ(environment.logLines().filter(QStringLiteral("did not hold the screen saver off")).size(), 1);
+}

@@ -3,6 +3,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/MainQueue.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -51,6 +52,14 @@ void ScreenSaverInhibitor::sync()
     // One call at a time: the answer to an Inhibit decides what comes next.
     if (m_waitingForCookie)
         return;
+    if (m_wanted && !m_cookie && !m_connection.isConnected()) {
+        // No bus to ask (no session bus in this environment): nothing is held.
+        if (!m_reportedFailure)
+            ConsoleLog::log(QStringLiteral("Screen saver: the desktop's screen-saver service did not hold the screen "
+                                           "saver off (no bus connection: %1)").arg(m_connection.lastError().message()));
+        m_reportedFailure = true;
+        return;
+    }
     if (m_wanted && !m_cookie) {
         const QString application = QGuiApplication::applicationDisplayName().isEmpty()
                                         ? QCoreApplication::applicationName()
