@@ -112,8 +112,9 @@ TEST_F(SettingsViewControllerTest, TableHasTwoSectionsOfRowsWithTheirHeightsAndF
         EXPECT_EQ(c->timeLabel()->isHidden(), !r.disclosure);
         // The labels stay inside the card, clear of each other.
         EXPECT_TRUE(c->contentView()->rect().contains(c->settingLabel()->geometry()));
-        if (r.disclosure)
+        if (r.disclosure) {
             EXPECT_FALSE(c->settingLabel()->geometry().intersects(c->timeLabel()->geometry()));
+        }
     }
     EXPECT_EQ(cell(0, 0)->timeLabel()->text(), QStringLiteral("OFF"));
     // The table's rows fill its place on the screen exactly.
@@ -155,7 +156,7 @@ TEST_F(SettingsViewControllerTest, EachRowDoesItsActionAndLogsItsEvent)
         QList<QPair<QString, QString>> events; // name, screen state when logged
         QString url;
         QString after;                          // screen state once settled
-        QString mailBody;                       // of the presented composer
+        QString mailBody = {};                  // of the presented composer
     } cases[] = {
         {{0, 0}, {{"Settings.RemindMe.Opened", "RemindMeViewController|"}}, {}, "RemindMeViewController|"},
         {{1, 0}, {{"Share.Heartrate.Email.Started", "SettingsViewController|"}}, {}, "SettingsViewController|MailComposeViewController",
@@ -184,8 +185,9 @@ TEST_F(SettingsViewControllerTest, EachRowDoesItsActionAndLogsItsEvent)
             events << qMakePair(event.name, event.state);
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(urls.opener->openedUrls().size(), opened + (c.url.isEmpty() ? 0 : 1));
-        if (!c.url.isEmpty())
+        if (!c.url.isEmpty()) {
             EXPECT_EQ(urls.opener->openedUrls().last().toString(), c.url);
+        }
         EXPECT_EQ(screenState(), c.after);
         if (auto *composer = qobject_cast<MailComposeViewController *>(tabs->presentedViewController())) {
             const MailMessage mail = composer->message();
