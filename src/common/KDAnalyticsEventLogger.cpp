@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+const QString AnalyticsBackend::kSettingApiKey = QStringLiteral("analytics.apiKey");
+
 namespace {
 std::mutex backendMutex;
 std::shared_ptr<AnalyticsBackend> sharedBackend;
@@ -32,6 +34,13 @@ JsonLinesAnalyticsBackend::JsonLinesAnalyticsBackend(QString filePath)
 {
 }
 
+void JsonLinesAnalyticsBackend::startSession(const QString &apiKey)
+{
+    Q_UNUSED(apiKey)
+    appendLine(QJsonObject{{QStringLiteral("time"), Clock::shared().now().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("session"), QStringLiteral("start")}});
+}
+
 void JsonLinesAnalyticsBackend::logEvent(const QString &eventName)
 {
     append(eventName, nullptr);
@@ -48,6 +57,11 @@ void JsonLinesAnalyticsBackend::append(const QString &eventName, const QVariantM
                      {QStringLiteral("event"), eventName}};
     if (parameters)
         line.insert(QStringLiteral("parameters"), QJsonObject::fromVariantMap(*parameters));
+    appendLine(line);
+}
+
+void JsonLinesAnalyticsBackend::appendLine(const QJsonObject &line)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     QFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -59,10 +73,10 @@ void JsonLinesAnalyticsBackend::append(const QString &eventName, const QVariantM
 
 void KDAnalyticsEventLogger::logEvent(const QString &eventName)
 {
-    AnalyticsBackend::shared()->logEvent(eventName);
+    backend()->logEvent(eventName);
 }
 
 void KDAnalyticsEventLogger::logEventWithParameters(const QString &eventName, const QVariantMap &parameters)
 {
-    AnalyticsBackend::shared()->logEventWithParameters(eventName, parameters);
+    backend()->logEventWithParameters(eventName, parameters);
 }

@@ -1,5 +1,7 @@
 #include "common/KDEventLog.h"
 
+#include <algorithm>
+
 KDEventLog &KDEventLog::sharedLog()
 {
     static KDEventLog log;
@@ -18,6 +20,14 @@ std::vector<std::shared_ptr<KDEventLogger>> KDEventLog::loggers() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_loggers;
+}
+
+void KDEventLog::removeLogger(const std::shared_ptr<KDEventLogger> &logger)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = std::find(m_loggers.begin(), m_loggers.end(), logger);
+    if (it != m_loggers.end())
+        m_loggers.erase(it);
 }
 
 void KDEventLog::logEvent(const QString &eventName)

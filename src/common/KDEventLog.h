@@ -19,6 +19,8 @@ public:
     static KDEventLog &sharedLog();
 
     void addLogger(std::shared_ptr<KDEventLogger> logger);
+    // Takes the logger out (its first registration); events already fanning out may still reach it.
+    void removeLogger(const std::shared_ptr<KDEventLogger> &logger);
     void logEvent(const QString &eventName);
     void logEventWithParameters(const QString &eventName, const QVariantMap &parameters);
 

@@ -13,6 +13,7 @@
 #include "app/views/settings/SettingsTableViewController.h"
 #include "app/views/settings/SettingsViewController.h"
 #include "app/views/result/HeartRateGraphViewController.h"
+#include "app/views/startup/StartUpLoadingViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
 #include "platform/Bundle.h"
@@ -52,6 +53,9 @@ QStringList namedImages()
     // The measure screen's heart and the bar's emblem.
     names << MeasureViewController::kHeartImageName << MeasureViewController::kGreyHeartImageName
           << MeasureViewController::kLogoImageName;
+    // The start-up screen and the navigation bars.
+    names << StartUpLoadingViewController::kTallSplashImageName << StartUpLoadingViewController::kShortSplashImageName
+          << StartUpLoadingViewController::kLogoImageName << QStringLiteral("navbar_bg");
     return names;
 }
 

@@ -156,6 +156,8 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         {"MeasureViewController.lastMeasurementCellHeadline", {"font", "textColor"}},
         {"MeasureViewController.lastMeasurementCellContainer", {}},
         {"MeasureViewController.howToMeasureLabel", {"font", "textColor"}},
+        {"StartUpLoadingViewController", {"backgroundColor"}},
+        {"StartUpLoadingViewController.serverLabel", {"font", "textColor"}},
     };
     TestEnvironment environment;
     KDStyleSheet sheet(QStringLiteral("heartrate"), applicationBundle());

@@ -1,0 +1,115 @@
+#include "app/ApplicationMain.h"
+
+#include "app/AppDelegate.h"
+#include "platform/Bundle.h"
+#include "platform/ConsoleLog.h"
+#include "platform/camera/CaptureDevice.h"
+#include "platform/camera/QtCameraDevice.h"
+#include "platform/camera/ReplayCaptureDevice.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ScreenSaverInhibitor.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+ExceptionCatchingApplication::ExceptionCatchingApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool ExceptionCatchingApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        if (!m_caught)
+            m_caught = std::current_exception();
+        QCoreApplication::exit(-1);
+        return false;
+    }
+}
+
+void ExceptionCatchingApplication::rethrowCaught()
+{
+    if (std::exception_ptr caught = std::exchange(m_caught, nullptr))
+        std::rethrow_exception(caught);
+}
+
+namespace {
+// The cameras the sensor may use: the machine's webcams, or, without one, the bundled recording
+// played at its own pace and started over when it ends.
+void installCameraProvider()
+{
+    CaptureDevice::setProvider([] {
+        std::vector<std::shared_ptr<CaptureDevice>> devices = QtCameraDevice::availableDevices();
+        if (!devices.empty())
+            return devices;
+        static std::shared_ptr<ReplayCaptureDevice> replay = [] {
+            const QString path = Bundle::main().pathForResource(QStringLiteral("subject_02"), QStringLiteral("csv"),
+                                                                QStringLiteral("recordings"));
+            QString error;
+            auto device = ReplayCaptureDevice::fromFile(path, &error);
+            if (!error.isEmpty())
+                ConsoleLog::log(QStringLiteral("Camera: no webcam, and the bundled recording is unusable: %1").arg(error));
+            else
+                ConsoleLog::log(QStringLiteral("Camera: no webcam; measuring from the bundled recording %1").arg(path));
+            device->setRealtime(true);
+            device->setLoops(true);
+            return device;
+        }();
+        devices.push_back(replay);
+        return devices;
+    });
+}
+
+void reportFailure(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (QGuiApplication::instance() && QGuiApplication::platformName() != QStringLiteral("offscreen")
+        && QGuiApplication::platformName() != QStringLiteral("minimal"))
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
+}
+
+int run(ExceptionCatchingApplication &app, const std::function<void(AppDelegate &)> &didLaunch)
+{
+    QApplication::setApplicationName(QStringLiteral("Pulsory"));
+    QApplication::setApplicationDisplayName(Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString());
+    installCameraProvider();
+    Application::applyDeviceOptions(QApplication::arguments());
+    Application application;
+    // Closing the window ends the application (and with it the reminders).
+    application.setClosesToTray(false);
+    // While a measurement runs the desktop's screen saver is held off.
+    application.setScreenSaverInhibitor(
+        new ScreenSaverInhibitor(QDBusConnection::sessionBus(), QStringLiteral("Measuring the heart rate")));
+    Font::registerBundleFonts();
+
+    AppDelegate delegate;
+    if (!delegate.didFinishLaunching()) {
+        reportFailure(delegate.launchError());
+        return 1;
+    }
+    if (didLaunch)
+        didLaunch(delegate);
+    const int status = app.exec();
+    app.rethrowCaught();
+    return status;
+}
+} // namespace
+
+int applicationMain(int argc, char **argv, const std::function<void(AppDelegate &)> &didLaunch)
+{
+    ExceptionCatchingApplication app(argc, argv);
+    try {
+        return run(app, didLaunch);
+    } catch (const std::exception &exception) {
+        reportFailure(QStringLiteral("The application stopped on an unexpected error: %1").arg(QString::fromLocal8Bit(exception.what())));
+    } catch (...) {
+        reportFailure(QStringLiteral("The application stopped on an unexpected error."));
+    }
+    return -1;
+}

@@ -1,0 +1,59 @@
+// The application as a process: what ends it, and how.
+#include "database/store/KDPersistentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+struct Outcome {
+    int exitCode = 0;
+    QString errors;
+};
+
+Outcome runProcess(const QString &program, const QString &dataDirectory)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KD_DATA_DIR"), dataDirectory);
+    environment.insert(QStringLiteral("KD_BUNDLE_DIR"), QStringLiteral(KD_SOURCE_BUNDLE_DIR));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No desktop services here: the process finds no session bus.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1000, QStringLiteral("did not end")};
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+} // namespace
+
+TEST(ApplicationProcess, AnExceptionInsideTheEventLoopEndsTheProcessWithItsMessage)
+{
+    QTemporaryDir data;
+    const Outcome outcome = runProcess(QStringLiteral(KD_THROWING_PROBE), data.path());
+    EXPECT_EQ(outcome.exitCode, 255) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("unexpected error: thrown inside the event loop"))) << outcome.errors.toStdString();
+}
+
+TEST(ApplicationProcess, AStoreItCannotUseEndsTheLaunchWithTheReason)
+{
+    QTemporaryDir data;
+    QFile store(data.filePath(KDPersistentStore::kStoreFileName));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(4096, 'x')); // no SQLite database
+    store.close();
+    const Outcome outcome = runProcess(QStringLiteral(KD_APPLICATION_BINARY), data.path());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("cannot be used"))) << outcome.errors.toStdString();
+    QFile again(store.fileName());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray(4096, 'x')) << "the file is left as it was";
+}
