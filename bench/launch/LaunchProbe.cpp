@@ -3,6 +3,8 @@
 // measured is the launch's work, not the start-up animation's 1.5 s.
 //   pulsory-launch-probe            the application (as scripts/run starts it)
 //   pulsory-launch-probe --bare     a bare Qt Widgets program: one 320 x 568 window
+//   pulsory-launch-probe --steps    the application, printing on the standard error when each launch
+//                                   step ended (milliseconds since the process began)
 //   pulsory-launch-probe --seed     stores a logged-in user in the data folder and ends, so that the
 //                                   launch goes to the tab bar and not to the login flow
 #include "app/AppDelegate.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 long peakResidentKilobytes()
@@ -33,13 +36,32 @@ long peakResidentKilobytes()
     return -1;
 }
 
+// Since the process began (its start time in /proc/self/stat, in clock ticks after boot).
+double millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name (which may hold spaces) start after the last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
+    const double nowSeconds = uptime.readAll().split(' ').value(0).toDouble();
+    return (nowSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
 // Reports the first paint of the watched widget and ends the process's loop.
 class FirstPaintProbe : public QObject {
 public:
+    explicit FirstPaintProbe(bool timed = false) : m_timed(timed) {}
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && !m_reported) {
             m_reported = true;
+            if (m_timed)
+                std::fprintf(stderr, "%8.1f ms  first paint\n", millisecondsSinceProcessStart());
             std::printf("painted %ld\n", peakResidentKilobytes());
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -48,6 +70,7 @@ public:
     }
 
 private:
+    bool m_timed;
     bool m_reported = false;
 };
 
@@ -80,13 +103,25 @@ int seed(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--steps") == 0)
+        std::fprintf(stderr, "%8.1f ms  main\n", millisecondsSinceProcessStart());
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
         return bare(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--seed") == 0)
         return seed(argc, argv);
-    FirstPaintProbe probe;
-    return applicationMain(argc, argv, [&probe](AppDelegate &delegate) {
+    const bool steps = argc > 1 && std::strcmp(argv[1], "--steps") == 0;
+    FirstPaintProbe probe(steps);
+    ApplicationHooks hooks;
+    hooks.willLaunch = [steps](AppDelegate &delegate) {
+        // The start-up animation and the cross-dissolve after it end at once.
         Animator::shared().setDurationScale(0);
-        delegate.tabBarController()->view()->installEventFilter(&probe);
-    });
+        if (!steps)
+            return;
+        std::fprintf(stderr, "%8.1f ms  launch begins\n", millisecondsSinceProcessStart());
+        delegate.setLaunchStepObserver([](const QString &step) {
+            std::fprintf(stderr, "%8.1f ms  %s\n", millisecondsSinceProcessStart(), qPrintable(step));
+        });
+    };
+    hooks.didLaunch = [&probe](AppDelegate &delegate) { delegate.tabBarController()->view()->installEventFilter(&probe); };
+    return applicationMain(argc, argv, hooks);
 }

@@ -74,7 +74,7 @@ void reportFailure(const QString &message)
         QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
 }
 
-int run(ExceptionCatchingApplication &app, const std::function<void(AppDelegate &)> &didLaunch)
+int run(ExceptionCatchingApplication &app, const ApplicationHooks &hooks)
 {
     QApplication::setApplicationName(QStringLiteral("Pulsory"));
     QApplication::setApplicationDisplayName(Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString());
@@ -89,23 +89,25 @@ int run(ExceptionCatchingApplication &app, const std::function<void(AppDelegate 
     Font::registerBundleFonts();
 
     AppDelegate delegate;
+    if (hooks.willLaunch)
+        hooks.willLaunch(delegate);
     if (!delegate.didFinishLaunching()) {
         reportFailure(delegate.launchError());
         return 1;
     }
-    if (didLaunch)
-        didLaunch(delegate);
+    if (hooks.didLaunch)
+        hooks.didLaunch(delegate);
     const int status = app.exec();
     app.rethrowCaught();
     return status;
 }
 } // namespace
 
-int applicationMain(int argc, char **argv, const std::function<void(AppDelegate &)> &didLaunch)
+int applicationMain(int argc, char **argv, const ApplicationHooks &hooks)
 {
     ExceptionCatchingApplication app(argc, argv);
     try {
-        return run(app, didLaunch);
+        return run(app, hooks);
     } catch (const std::exception &exception) {
         reportFailure(QStringLiteral("The application stopped on an unexpected error: %1").arg(QString::fromLocal8Bit(exception.what())));
     } catch (...) {

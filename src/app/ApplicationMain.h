@@ -7,7 +7,8 @@
 // error and answers -1, as it does for an exception thrown before or after the loop. A launch that
 // cannot run (the store refused) answers 1 with its reason.
 //
-// `didLaunch`, when given, runs after the launch, before the loop (the launch benchmark uses it).
+// The hooks, when given, run with the delegate before and after its launch (the launch benchmark's
+// probe uses them; the application gives none).
 #include <QApplication>
 
 #include <exception>
@@ -31,4 +32,9 @@ private:
     std::exception_ptr m_caught;
 };
 
-int applicationMain(int argc, char **argv, const std::function<void(AppDelegate &)> &didLaunch = {});
+struct ApplicationHooks {
+    std::function<void(AppDelegate &)> willLaunch;
+    std::function<void(AppDelegate &)> didLaunch;
+};
+
+int applicationMain(int argc, char **argv, const ApplicationHooks &hooks = {});

@@ -8,6 +8,15 @@
 #include "platform/ui/Window.h"
 
 namespace {
+TestServerReply replyWithStatus(int status, int delayMilliseconds = 0)
+{
+    TestServerReply reply;
+    reply.status = status;
+    reply.body = "{}";
+    reply.delayMilliseconds = delayMilliseconds;
+    return reply;
+}
+
 KDDatabaseUser::Ptr workingUser(quint64 globalId, const QString &email, const QString &password)
 {
     KDDatabaseUser::Ptr user = KDDatabaseUser::defaultTransientUser();
@@ -164,7 +173,7 @@ TEST_F(AccountSwitchingTest, AFailedAuthenticationLogsOutAndShowsTheLoginWithIts
         finishStartUp();
         ASSERT_EQ(app.window()->rootViewController(), app.tabBarController());
         ASSERT_TRUE(app.isWatchingAuthenticationFailures());
-        testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), TestServerReply{402, "{}"});
+        testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(402));
         int answers = 0;
         for (int i = 0; i < 2; ++i)
             engine->requestServerSettings([&](const auto &) { ++answers; }, [&](const auto &) { ++answers; });
@@ -190,7 +199,7 @@ TEST_F(AccountSwitchingTest, AFailureAnsweredAfterALogoutIsIgnored)
     storeLoggedInUser();
     TestAppDelegate &app = launch();
     finishStartUp();
-    testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), TestServerReply{402, "{}", "application/json", {}, 300});
+    testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(402, 300));
     bool answered = false;
     engine->requestServerSettings([&](const auto &) { answered = true; }, [&](const auto &) { answered = true; });
     app.settingsViewControllerAsksToShowLogin(); // the request was queued before this logout
@@ -206,7 +215,7 @@ TEST_F(AccountSwitchingTest, AFailureAnsweredAfterALogoutIsIgnored)
 TEST_F(AccountSwitchingTest, AnEarlyFailureKeepsTheLoginInFrontOfTheStartUpScreensTarget)
 {
     storeLoggedInUser();
-    testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), TestServerReply{402, "{}"});
+    testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(402));
     TestAppDelegate &app = launch();
     engine->requestServerSettings([](const auto &) {}, [](const auto &) {});
     ASSERT_TRUE(waitUntil([&] { return bool(app.lastLogin); })); // the clock stands: the start-up animation too

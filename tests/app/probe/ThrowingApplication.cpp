@@ -8,7 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    return applicationMain(argc, argv, [](AppDelegate &) {
-        MainQueue::async([] { throw std::runtime_error("thrown inside the event loop"); });
-    });
+    ApplicationHooks hooks;
+    hooks.didLaunch = [](AppDelegate &) { MainQueue::async([] { throw std::runtime_error("thrown inside the event loop"); }); };
+    return applicationMain(argc, argv, hooks);
 }
