@@ -8,6 +8,7 @@
 #include "app/services/AdConversionTracker.h"
 #include "app/settings/HeartrateSettings.h"
 #include "app/tools/HeartrateStyleSheet.h"
+#include "app/views/settings/SettingsViewController.h"
 #include "app/views/startup/StartUpLoadingViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
@@ -295,6 +296,8 @@ void AppDelegate::makeTabBar()
     m_historyViewController = tabs.value(MainTabBarController::getHistoryViewControllerIndex());
     m_measureViewController = rootScreenOf(tabs.value(MainTabBarController::getMeasureViewControllerIndex()));
     m_settingsViewController = rootScreenOf(tabs.value(MainTabBarController::getSettingsViewControllerIndex()));
+    if (auto *settings = qobject_cast<SettingsViewController *>(m_settingsViewController))
+        settings->setDelegate(this);
     handOverUser(m_currentUser);
 }
 
@@ -404,7 +407,8 @@ void AppDelegate::handOverUser(const KDDatabaseUser::Ptr &user)
 {
     if (auto *measure = qobject_cast<MeasureViewController *>(m_measureViewController))
         measure->setCurrentUser(user);
-    Q_UNUSED(user)
+    if (auto *settings = qobject_cast<SettingsViewController *>(m_settingsViewController))
+        settings->setCurrentUser(user);
 }
 
 void AppDelegate::startHeartrateDetection()
@@ -450,7 +454,7 @@ void AppDelegate::userAuthenticationFailed()
     }));
 }
 
-void AppDelegate::settingsViewControllerAsksToShowLogin()
+void AppDelegate::settingsViewControllerAsksToShowLogin(SettingsViewController &)
 {
     showLogin({});
 }

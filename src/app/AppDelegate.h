@@ -46,6 +46,7 @@
 // user to the screens and the measure screen's detection are virtual. Main thread only. The delegate
 // owns the window, the session module, the settings mirror and the tab bar.
 #include "app/services/CrashReporter.h"
+#include "app/views/settings/SettingsViewControllerDelegate.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewControllerDelegate.h"
 #include "database/KDDatabaseUser.h"
@@ -75,6 +76,7 @@ class Window;
 class AppDelegate : public QObject,
                     public KDMeModuleUIDelegate,
                     public TourViewControllerDelegate,
+                    public SettingsViewControllerDelegate,
                     public CrashReporterDelegate {
     Q_OBJECT
 public:
@@ -120,8 +122,8 @@ public:
     void meModuleDidLoginUser(KDMeModule *module, const KDDatabaseUser::Ptr &user);
     void meModuleDidLogoutUser(KDMeModule *module, const KDDatabaseUser::Ptr &user);
     void meModuleWillRemindUserLaterToLogin(KDMeModule *module, const KDDatabaseUser::Ptr &user);
-    // The settings screen asks for the login.
-    void settingsViewControllerAsksToShowLogin();
+    // The settings screen asks for the login (its Login and Logout buttons).
+    void settingsViewControllerAsksToShowLogin(SettingsViewController &settings) override;
     void showTourViewController();
     bool isWatchingAuthenticationFailures() const { return m_watchingAuthenticationFailures; }
 

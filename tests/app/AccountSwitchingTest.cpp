@@ -3,6 +3,7 @@
 // the authentication-failure path with its alert.
 #include "AppDelegateFixture.h"
 
+#include "app/views/settings/SettingsViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
 #include "platform/ui/Window.h"
@@ -69,6 +70,9 @@ TEST_F(AccountSwitchingTest, RemindLaterCurlsUpToTheMeasureTabAndShowsTheTourOnl
         EXPECT_EQ(app.tabBarController()->selectedIndex(), MainTabBarController::getMeasureViewControllerIndex());
         EXPECT_EQ(app.screenCalls.value(0), QStringLiteral("user local"));
         EXPECT_EQ(app.currentUser(), local);
+        auto *settings = qobject_cast<SettingsViewController *>(app.settingsViewController());
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->currentUser(), local);
         auto *tour = qobject_cast<TourViewController *>(Window::topMostViewController());
         EXPECT_EQ(bool(tour), start == 1);
         EXPECT_EQ(analytics->events.contains(AppDelegate::kTourStartEvent), start == 1);
@@ -202,7 +206,11 @@ TEST_F(AccountSwitchingTest, AFailureAnsweredAfterALogoutIsIgnored)
     testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(402, 300));
     bool answered = false;
     engine->requestServerSettings([&](const auto &) { answered = true; }, [&](const auto &) { answered = true; });
-    app.settingsViewControllerAsksToShowLogin(); // the request was queued before this logout
+    auto *settings = qobject_cast<SettingsViewController *>(app.settingsViewController());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->delegate(), &app);
+    EXPECT_TRUE(settings->userLoggedIn());
+    app.settingsViewControllerAsksToShowLogin(*settings); // "Logout": the request was queued before it
     EXPECT_FALSE(app.isWatchingAuthenticationFailures());
     QPointer<ViewController> login = app.lastLogin;
     ASSERT_TRUE(runUntil([&] { return answered; }));

@@ -97,6 +97,7 @@ protected:
     {
         screenCalls << QStringLiteral("user %1").arg(user ? (user->isLocal() ? QStringLiteral("local") : QString::number(user->globalId()))
                                                           : QStringLiteral("none"));
+        AppDelegate::handOverUser(user);
     }
     void startHeartrateDetection() override { screenCalls << QStringLiteral("start"); }
     void stopHeartrateDetection() override { screenCalls << QStringLiteral("stop"); }
