@@ -33,7 +33,8 @@ public:
         header->findChild<Label *>()->setText(QStringLiteral("CATEGORY %1").arg(path.section + 1));
         return header;
     }
-    QSize collectionViewReferenceSizeForHeaderInSection(CollectionView *, int) override { return QSize(320, 38); }
+    QSize headerSize{320, 38};
+    QSize collectionViewReferenceSizeForHeaderInSection(CollectionView *, int) override { return headerSize; }
     bool collectionViewShouldSelectItemAtIndexPath(CollectionView *, const IndexPath &) override { return maySelect; }
     void collectionViewDidSelectItemAtIndexPath(CollectionView *, const IndexPath &path) override { selected << path; }
 };
@@ -151,6 +152,63 @@ TEST_F(CollectionViewTest, ALongGridReusesItsCellsAndHeaders)
     EXPECT_EQ(view->headerForSection(39)->findChild<Label *>()->text(), "CATEGORY 40");
     EXPECT_LE(view->cellCount(), 3 * firstScreen);
     EXPECT_EQ(view->numberOfItemsInSection(39), 30);
+}
+
+TEST_F(CollectionViewTest, HorizontalFlowFillsColumnsLeftToRight)
+{
+    // The strip of six buttons: two rows of 56 in 112 points, columns of 107 without spacing.
+    BadgeGrid strip;
+    strip.perSection = {6};
+    strip.headerSize = QSize(0, 0);
+    auto *screen = new RecordingScreen(QStringLiteral("Me"), nullptr);
+    window->setRootViewController(screen);
+    CollectionView *view = makeGrid(&strip, screen->view());
+    CollectionViewFlowLayout layout;
+    layout.scrollDirection = CollectionViewFlowLayout::ScrollDirection::Horizontal;
+    layout.itemSize = QSize(107, 56);
+    layout.minimumInteritemSpacing = 0;
+    layout.minimumLineSpacing = 0;
+    view->setFlowLayout(layout);
+    view->setFrame(QRect(0, 0, 320, 112));
+    window->makeKeyAndVisible();
+    settle();
+    const QRect expected[] = {{0, 0, 107, 56}, {0, 56, 107, 56}, {107, 0, 107, 56},
+                              {107, 56, 107, 56}, {214, 0, 107, 56}, {214, 56, 107, 56}};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(view->frameForItemAtIndexPath({0, i}), expected[i]) << i;
+    EXPECT_EQ(view->contentSize(), QSize(321, 112));
+    ASSERT_NE(view->cellForItemAtIndexPath({0, 5}), nullptr);
+
+    // With spacing, insets and headers a horizontal layout is the vertical one turned on its side:
+    // widths for heights, x for y.
+    BadgeGrid across, down;
+    across.perSection = down.perSection = {5, 3};
+    across.headerSize = QSize(30, 130);
+    down.headerSize = QSize(130, 30);
+    CollectionView *sideways = makeGrid(&across, screen->view());
+    CollectionView *upright = makeGrid(&down, screen->view());
+    CollectionViewFlowLayout side;
+    side.scrollDirection = CollectionViewFlowLayout::ScrollDirection::Horizontal;
+    side.itemSize = QSize(60, 50);
+    side.minimumInteritemSpacing = 6;
+    side.minimumLineSpacing = 12;
+    side.sectionInset = QMargins(5, 4, 7, 3);
+    CollectionViewFlowLayout up = side;
+    up.scrollDirection = CollectionViewFlowLayout::ScrollDirection::Vertical;
+    up.itemSize = side.itemSize.transposed();
+    up.sectionInset = QMargins(4, 5, 3, 7);
+    sideways->setFlowLayout(side);
+    upright->setFlowLayout(up);
+    sideways->setFrame(QRect(0, 0, 400, 130));
+    upright->setFrame(QRect(0, 0, 130, 400));
+    settle();
+    auto turned = [](const QRect &r) { return QRect(r.y(), r.x(), r.height(), r.width()); };
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(sideways->frameForHeaderInSection(s), turned(upright->frameForHeaderInSection(s))) << s;
+        for (int i = 0; i < across.perSection[s]; ++i)
+            EXPECT_EQ(sideways->frameForItemAtIndexPath({s, i}), turned(upright->frameForItemAtIndexPath({s, i}))) << s << "." << i;
+    }
+    EXPECT_EQ(sideways->contentSize(), upright->contentSize().transposed());
 }
 
 TEST(CollectionViewPictures, BadgeGridAtBothSizes)

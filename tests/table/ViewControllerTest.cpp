@@ -188,6 +188,38 @@ TEST_F(ScreenTest, NavigationItemsShowInTheBar)
     EXPECT_EQ(titleView->parentWidget(), nullptr) << "the title view went back to its item";
 }
 
+TEST_F(ScreenTest, ABarItemsOwnBackgroundImagesComeBeforeTheAppearanceImages)
+{
+    auto solid = [](QColor colour) {
+        QPixmap pixmap(10, 10);
+        pixmap.fill(colour);
+        return Image(pixmap);
+    };
+    const Image appearance = solid(Qt::gray), red = solid(Qt::red), pressed = solid(Qt::darkRed);
+    BarButtonItem::setAppearanceBackgroundImage(appearance, BarButtonItem::Bordered, Button::Normal);
+    auto *root = new RecordingScreen(QStringLiteral("Root"), &journal);
+    auto *navigation = new NavigationController(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto *item = new BarButtonItem(QStringLiteral("Filter"));
+    root->navigationItem()->setRightBarButtonItem(item);
+    NavigationBar *bar = navigation->navigationBar();
+    EXPECT_EQ(bar->rightButton()->backgroundImageForState(Button::Normal), appearance);
+
+    item->setBackgroundImage(red, Button::Normal);
+    EXPECT_EQ(item->backgroundImageForState(Button::Normal), red);
+    EXPECT_EQ(bar->rightButton()->backgroundImageForState(Button::Normal), red) << "the bar shows the change at once";
+    EXPECT_EQ(bar->rightButton()->backgroundImageForState(Button::Highlighted), red) << "a state without its own: the normal one";
+    item->setBackgroundImage(pressed, Button::Highlighted);
+    EXPECT_EQ(bar->rightButton()->backgroundImageForState(Button::Highlighted), pressed);
+
+    item->setBackgroundImage(Image(), Button::Normal);
+    item->setBackgroundImage(Image(), Button::Highlighted);
+    EXPECT_TRUE(item->backgroundImageForState(Button::Normal).isNull());
+    EXPECT_EQ(bar->rightButton()->backgroundImageForState(Button::Normal), appearance) << "removed: the appearance again";
+    BarButtonItem::setAppearanceBackgroundImage(Image(), BarButtonItem::Bordered, Button::Normal);
+}
+
 TEST_F(ScreenTest, TabSwitchCallsAppearanceOnBothTabs)
 {
     auto *tabs = new TabBarController();

@@ -3,6 +3,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -55,6 +56,23 @@ TEST(ApplicationTest, ShortScreenOptionGivesTheSmallPhone)
     DeviceProfile::setCurrent(saved);
 }
 
+TEST(ImageViewTest, ContentModesPlaceTheImageInTheBounds)
+{
+    const QSizeF image(20, 10);
+    const QRectF bounds(0, 0, 40, 40);
+    const struct {
+        ImageView::ContentMode mode;
+        QRectF rect;
+    } cases[] = {
+        {ImageView::ScaleToFill, QRectF(0, 0, 40, 40)},
+        {ImageView::ScaleAspectFit, QRectF(0, 10, 40, 20)},
+        {ImageView::Center, QRectF(10, 15, 20, 10)},
+        {ImageView::Top, QRectF(10, 0, 20, 10)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ImageView::imageRect(image, bounds, c.mode), c.rect) << c.mode;
+}
+
 class EditableRows : public TableViewDataSource {
 public:
     QStringList rows{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
@@ -100,6 +118,75 @@ TEST_F(ScreenTest, DeleteConfirmationCommitsThroughTheDataSourceAndCellsAreReuse
     ASSERT_EQ(table.numberOfRowsInSection(0), 2);
     EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->textLabel()->text(), QStringLiteral("c"));
     EXPECT_EQ(made, 3) << "the reload reused the cells";
+}
+
+// Rows in sections with title headers, deleted through the table's animated calls.
+class SectionedRows : public TableViewDataSource {
+public:
+    QList<QStringList> sections{{"a", "b", "c"}, {"d"}};
+    int numberOfSectionsInTableView(TableView *) override { return int(sections.size()); }
+    int tableViewNumberOfRowsInSection(TableView *, int section) override { return int(sections[section].size()); }
+    TableViewCell *tableViewCellForRowAtIndexPath(TableView *tableView, const IndexPath &path) override
+    {
+        TableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(QStringLiteral("row"));
+        cell->textLabel()->setText(sections[path.section][path.row]);
+        return cell;
+    }
+    QString tableViewTitleForHeaderInSection(TableView *, int section) override { return QStringLiteral("S%1").arg(section); }
+};
+
+TEST_F(ScreenTest, FadingDeletesLeaveAPictureWhereTheRowWasAndSlideTheRestIntoPlace)
+{
+    FakeClockHolder time;
+    Animator::shared().setDurationScale(1);
+    SectionedRows rows;
+    TableView table;
+    table.setFrame(QRect(0, 0, 320, 400));
+    table.registerCellFactory(QStringLiteral("row"), [] { return new TableViewCell(); });
+    table.setDataSource(&rows);
+    auto *footer = new View(QRect(0, 0, 10, 15), nullptr);
+    table.setTableFooterView(footer);
+    table.reloadData();
+    // Header 22, rows of 44: section 1 starts at 22 + 3 * 44 = 154; its row ends at 154 + 22 + 44.
+    EXPECT_EQ(footer->geometry(), QRect(0, 220, 320, 15)) << "the footer spans the table under the last section";
+    EXPECT_EQ(table.contentSize().height(), 235);
+    auto finish = [&] {
+        for (int step = 0; step < 30; ++step) {
+            time.advance(16);
+            Animator::shared().update();
+        }
+        drainMainQueue();
+    };
+
+    rows.sections[0].removeAt(1);
+    table.deleteRowsAtIndexPaths({{0, 1}}, TableView::RowAnimation::Fade);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 2) << "the counts are the new ones at once";
+    ASSERT_EQ(table.fadingRowViews().size(), 1);
+    EXPECT_EQ(table.fadingRowViews()[0]->geometry(), QRect(0, 66, 320, 44)) << "the picture stays where row b was";
+    TableViewCell *c = table.cellForRowAtIndexPath({0, 1});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->textLabel()->text(), "c");
+    EXPECT_EQ(c->y(), 110) << "row c starts at its old place";
+    EXPECT_EQ(footer->y(), 176);
+    finish();
+    EXPECT_EQ(c->y(), 66) << "and slides up into b's";
+    EXPECT_TRUE(table.fadingRowViews().isEmpty()) << "the picture goes once faded";
+
+    // A whole section: its header and rows fade; the footer follows the last section left.
+    rows.sections.removeAt(1);
+    table.deleteSections({1}, TableView::RowAnimation::Fade);
+    EXPECT_EQ(table.numberOfSections(), 1);
+    EXPECT_EQ(table.fadingRowViews().size(), 2) << "the row and the header";
+    finish();
+    EXPECT_TRUE(table.fadingRowViews().isEmpty());
+    EXPECT_EQ(footer->y(), 110);
+    EXPECT_EQ(table.contentSize().height(), 125);
+
+    // Without animation the table simply reloads.
+    rows.sections[0].removeAt(0);
+    table.deleteRowsAtIndexPaths({{0, 0}});
+    EXPECT_TRUE(table.fadingRowViews().isEmpty());
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->y(), 22);
 }
 
 } // namespace

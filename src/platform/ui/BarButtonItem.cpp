@@ -72,6 +72,21 @@ void BarButtonItem::setEnabled(bool enabled)
     Q_EMIT changed();
 }
 
+Image BarButtonItem::backgroundImageForState(int state) const
+{
+    const auto it = m_backgroundImages.find(state);
+    return it == m_backgroundImages.end() ? Image() : it->second;
+}
+
+void BarButtonItem::setBackgroundImage(const Image &image, int state)
+{
+    if (image.isNull())
+        m_backgroundImages.erase(state);
+    else
+        m_backgroundImages[state] = image;
+    Q_EMIT changed();
+}
+
 void BarButtonItem::trigger()
 {
     if (!m_enabled)

@@ -1,7 +1,8 @@
 #pragma once
 // An item of a navigation bar: a title or image with a style, a system item ("Done", "Cancel" ...),
 // or a custom view; `triggered` fires (and the action runs) when the user taps it. The bar draws it
-// as a button with the appearance images set for its style and state, or with the built-in look.
+// as a button with its own background images, else the appearance images set for its style and
+// state, else the built-in look.
 //
 // The item owns its custom view while no bar shows it. Main thread only.
 #include "platform/ui/Image.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 #include "platform/ui/View.h"
 
@@ -41,6 +43,11 @@ public:
     void setEnabled(bool enabled);
     View *customView() const { return m_customView; }
     void setAction(std::function<void()> action) { m_action = std::move(action); }
+    // This item's own background image for a control state (Button::State), drawn instead of the
+    // appearance images of its style (a state without its own shows the item's normal image); a null
+    // image removes it.
+    Image backgroundImageForState(int state) const;
+    void setBackgroundImage(const Image &image, int state);
 
     // Runs the action (what a tap does).
     void trigger();
@@ -64,4 +71,5 @@ private:
     bool m_enabled = true;
     QPointer<View> m_customView;
     std::function<void()> m_action;
+    std::map<int, Image> m_backgroundImages;
 };

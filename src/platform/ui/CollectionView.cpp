@@ -38,7 +38,7 @@ void CollectionView::setFlowLayout(const CollectionViewFlowLayout &layout)
     m_layout = layout;
     if (m_loaded) {
         computeLayout();
-        m_layoutWidth = -1;
+        m_layoutSize = size();
         updateVisibleItems();
     }
 }
@@ -123,7 +123,7 @@ void CollectionView::reloadData()
     clear();
     m_selected.reset();
     computeLayout();
-    m_layoutWidth = width();
+    m_layoutSize = size();
     updateVisibleItems();
 }
 
@@ -136,24 +136,35 @@ void CollectionView::computeLayout()
     CollectionViewDataSource *source = m_dataSource.get();
     CollectionViewDelegate *delegate = m_delegate.get();
     const int sections = source ? qMax(0, source->numberOfSectionsInCollectionView(this)) : 0;
-    const QMargins inset = m_layout.sectionInset;
-    const int lineWidth = qMax(0, width() - inset.left() - inset.right());
+    // Laid out as vertical scrolling; a horizontal layout is the same done on the transposed view
+    // (widths for heights, x for y) and transposed back.
+    const bool horizontal = isHorizontal();
+    auto t = [horizontal](const QSize &size) { return horizontal ? size.transposed() : size; };
+    auto back = [horizontal](const QRect &rect) {
+        return horizontal ? QRect(rect.y(), rect.x(), rect.height(), rect.width()) : rect;
+    };
+    const QMargins given = m_layout.sectionInset;
+    const QMargins inset = horizontal ? QMargins(given.top(), given.left(), given.bottom(), given.right()) : given;
+    const QSize viewSize = t(size());
+    const int lineWidth = qMax(0, viewSize.width() - inset.left() - inset.right());
     int y = 0;
     for (int s = 0; s < sections; ++s) {
         Section section;
+        section.start = y;
         section.headerView = headers.value(s, nullptr);
         QSize header = delegate ? delegate->collectionViewReferenceSizeForHeaderInSection(this, s) : QSize();
         if (!header.isValid())
             header = m_layout.headerReferenceSize;
-        section.header = QRect(0, y, width(), qMax(0, header.height()));
-        y += section.header.height() + inset.top();
+        section.header = back(QRect(0, y, viewSize.width(), qMax(0, t(header).height())));
+        y += t(header).height() > 0 ? t(header).height() : 0;
+        y += inset.top();
         const int items = qMax(0, source->collectionViewNumberOfItemsInSection(this, s));
         // Lines: items left to right; a full line spreads its spare width between its items.
         QList<QSize> sizes;
         sizes.reserve(items);
         for (int i = 0; i < items; ++i) {
             QSize size = delegate ? delegate->collectionViewSizeForItemAtIndexPath(this, IndexPath::forItem(i, s)) : QSize();
-            sizes << (size.isValid() ? size : m_layout.itemSize);
+            sizes << t(size.isValid() ? size : m_layout.itemSize);
         }
         int first = 0;
         int spacing = m_layout.minimumInteritemSpacing;
@@ -180,7 +191,7 @@ void CollectionView::computeLayout()
             int x = inset.left();
             for (int i = first; i < end; ++i) {
                 // Items of a line share its middle.
-                section.items << QRect(x, y + (lineHeight - sizes[i].height()) / 2, sizes[i].width(), sizes[i].height());
+                section.items << back(QRect(x, y + (lineHeight - sizes[i].height()) / 2, sizes[i].width(), sizes[i].height()));
                 x += sizes[i].width() + spacing;
             }
             y += lineHeight;
@@ -196,7 +207,7 @@ void CollectionView::computeLayout()
         if (CollectionReusableView *view = headers[s])
             recycle(view, viewPoolKey(view->property("kd.collection.kind").toString(), view->reuseIdentifier()));
     }
-    setContentSize(QSize(width(), y));
+    setContentSize(horizontal ? QSize(y, height()) : QSize(width(), y));
 }
 
 void CollectionView::updateVisibleItems()
@@ -205,7 +216,11 @@ void CollectionView::updateVisibleItems()
     if (m_updating || !m_loaded || !source)
         return;
     m_updating = true;
-    const QRect range(0, contentOffset().y() - height(), width(), 3 * height());
+    // The screen plus one screen before and after it along the scrolling direction.
+    const QRect range = isHorizontal() ? QRect(contentOffset().x() - width(), 0, 3 * width(), height())
+                                       : QRect(0, contentOffset().y() - height(), width(), 3 * height());
+    const int rangeStart = isHorizontal() ? range.left() : range.top();
+    const int rangeEnd = isHorizontal() ? range.right() : range.bottom();
     for (auto it = m_visible.begin(); it != m_visible.end();) {
         const QRect frame = m_sections[it.key().section].items[it.key().row];
         if (!frame.intersects(range)) {
@@ -237,7 +252,7 @@ void CollectionView::updateVisibleItems()
             section.headerView->setFrame(section.header);
             section.headerView->show();
         }
-        if (section.bottom <= range.top() || section.header.top() >= range.bottom())
+        if (section.bottom <= rangeStart || section.start >= rangeEnd)
             continue;
         for (int i = 0; i < section.items.size(); ++i) {
             const IndexPath path = IndexPath::forItem(i, s);
@@ -272,9 +287,9 @@ void CollectionView::layoutSubviews()
             reloadData();
         return;
     }
-    if (m_layoutWidth != width()) {
-        // Lines depend on the width.
-        m_layoutWidth = width();
+    if (m_layoutSize != size()) {
+        // Lines depend on the width (columns on the height).
+        m_layoutSize = size();
         computeLayout();
     }
     updateVisibleItems();

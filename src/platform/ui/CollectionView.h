@@ -23,8 +23,13 @@
 class CollectionReusableView;
 class CollectionViewCell;
 
-// The flow layout's values (points): used where the delegate gives none.
+// The flow layout's values (points): used where the delegate gives none. Scrolling vertically
+// (the default) items fill lines left to right and lines go top to bottom; scrolling horizontally
+// items fill columns top to bottom and columns go left to right (a header is then a column of the
+// reference size's width).
 struct CollectionViewFlowLayout {
+    enum class ScrollDirection { Vertical, Horizontal };
+    ScrollDirection scrollDirection = ScrollDirection::Vertical;
     QSize itemSize{50, 50};
     int minimumInteritemSpacing = 10;
     int minimumLineSpacing = 10;
@@ -85,10 +90,12 @@ private:
     struct Section {
         QRect header;
         QList<QRect> items;
-        int bottom = 0;
+        int start = 0;  // along the scrolling direction: where the section begins
+        int bottom = 0; // and where it ends
         CollectionReusableView *headerView = nullptr;
     };
 
+    bool isHorizontal() const { return m_layout.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Horizontal; }
     void computeLayout();
     void updateVisibleItems();
     void recycle(CollectionReusableView *view, const QString &poolKey);
@@ -105,5 +112,5 @@ private:
     std::optional<IndexPath> m_selected;
     bool m_loaded = false;
     bool m_updating = false;
-    int m_layoutWidth = -1;
+    QSize m_layoutSize{-1, -1};
 };

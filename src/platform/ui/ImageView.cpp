@@ -59,6 +59,12 @@ QRectF ImageView::imageRect(const QSizeF &imageSize, const QRectF &bounds, int m
         box.moveCenter(bounds.center());
         return box;
     }
+    case Top: {
+        QRectF box(QPointF(0, 0), imageSize);
+        box.moveCenter(bounds.center());
+        box.moveTop(bounds.top());
+        return box;
+    }
     default:
         return bounds;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Shows one Image (its highlighted image while `highlighted`), scaled by the content mode. Made with
+// Shows one Image (its highlighted image while `highlighted`), scaled by the content mode (Top: at
+// its own size, centred horizontally along the top edge). Made with
 // an image, the view takes the image's size. Main thread only.
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -12,7 +13,7 @@ class ImageView : public View {
     Q_PROPERTY(int contentMode READ contentMode WRITE setContentMode)
 
 public:
-    enum ContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Center = 4 };
+    enum ContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Center = 4, Top = 5 };
     Q_ENUM(ContentMode)
 
     explicit ImageView(QWidget *parent = nullptr);

@@ -140,13 +140,19 @@ Button *NavigationBar::makeButton(BarButtonItem *item)
     auto *button = new Button(this, Button::Custom);
     const bool done = item->style() == BarButtonItem::Done;
     for (int state : {int(Button::Normal), int(Button::Highlighted), int(Button::Selected)}) {
-        Image background = BarButtonItem::appearanceBackgroundImage(item->style(), state);
+        // The item's own images first (a state without one shows the item's normal image).
+        Image background = item->backgroundImageForState(state);
+        if (background.isNull())
+            background = item->backgroundImageForState(Button::Normal);
+        if (background.isNull())
+            background = BarButtonItem::appearanceBackgroundImage(item->style(), state);
         if (background.isNull() && state != Button::Selected)
             background = builtInButtonImage(false, done, state == Button::Highlighted);
         if (!background.isNull())
             button->setBackgroundImage(background, state);
     }
-    if (item->style() == BarButtonItem::Plain && BarButtonItem::appearanceBackgroundImage(item->style(), 0).isNull())
+    if (item->style() == BarButtonItem::Plain && item->backgroundImageForState(Button::Normal).isNull()
+        && BarButtonItem::appearanceBackgroundImage(item->style(), 0).isNull())
         button->setBackgroundImage(Image(), Button::Normal), button->setBackgroundImage(Image(), Button::Highlighted);
     button->setTitle(item->title());
     button->setImage(item->image());

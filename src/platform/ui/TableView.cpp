@@ -1,7 +1,9 @@
 #include "platform/ui/TableView.h"
 
 #include "platform/MainQueue.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -40,6 +42,18 @@ void TableView::setDataSource(TableViewDataSource *dataSource)
         setNeedsLayout();
 }
 
+void TableView::setTableFooterView(View *view)
+{
+    if (view == m_footer)
+        return;
+    delete m_footer.data();
+    m_footer = view;
+    if (view)
+        contentView()->addSubview(view);
+    if (m_loaded)
+        computeLayout();
+}
+
 void TableView::registerCellFactory(const QString &identifier, CellFactory factory)
 {
     m_factories.insert(identifier, std::move(factory));
@@ -64,6 +78,7 @@ TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &ident
 
 void TableView::recycle(TableViewCell *cell)
 {
+    Animator::shared().removeAllAnimations(cell); // a row sliding into place stops where it is
     cell->hide();
     cell->setSelected(false);
     if (!cell->reuseIdentifier().isEmpty()) {
@@ -158,6 +173,10 @@ void TableView::computeLayout()
         section.bottom = y;
         m_sections << section;
     }
+    if (m_footer) {
+        m_footer->setFrame(QRect(0, y, width(), m_footer->height()));
+        y += m_footer->height();
+    }
     setContentSize(QSize(width(), y));
 }
 
@@ -201,6 +220,8 @@ void TableView::updateVisibleRows()
     const int bottom = contentOffset().y() + 2 * height();
     const bool widthChanged = m_layoutWidth != width();
     m_layoutWidth = width();
+    if (widthChanged && m_footer)
+        m_footer->setFrame(QRect(m_footer->x(), m_footer->y(), width(), m_footer->height()));
 
     for (auto it = m_visible.begin(); it != m_visible.end();) {
         const Section &section = m_sections[it.key().section];
@@ -247,9 +268,112 @@ void TableView::updateVisibleRows()
     m_updating = false;
 }
 
-void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &)
+void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation)
 {
+    if (animation == RowAnimation::None) {
+        reloadData();
+        return;
+    }
+    reloadAnimated(indexPaths, false, {}, [&indexPaths](const IndexPath &path) -> std::optional<IndexPath> {
+        // A row was as many rows further down as rows of its section before it were deleted.
+        QList<int> gone;
+        for (const IndexPath &deleted : indexPaths) {
+            if (deleted.section == path.section)
+                gone << deleted.row;
+        }
+        std::sort(gone.begin(), gone.end());
+        int row = path.row;
+        for (int deleted : std::as_const(gone)) {
+            if (deleted <= row)
+                ++row;
+        }
+        return IndexPath{path.section, row};
+    });
+}
+
+void TableView::deleteSections(const QList<int> &sections, RowAnimation animation)
+{
+    if (animation == RowAnimation::None) {
+        reloadData();
+        return;
+    }
+    QList<IndexPath> leaving;
+    for (int section : sections) {
+        if (section >= 0 && section < m_sections.size()) {
+            for (int row = 0; row < m_sections[section].rowY.size(); ++row)
+                leaving << IndexPath{section, row};
+        }
+    }
+    reloadAnimated(leaving, true, sections, [&sections](const IndexPath &path) -> std::optional<IndexPath> {
+        QList<int> gone = sections;
+        std::sort(gone.begin(), gone.end());
+        int section = path.section;
+        for (int deleted : std::as_const(gone)) {
+            if (deleted <= section)
+                ++section;
+        }
+        return IndexPath{section, path.row};
+    });
+}
+
+void TableView::reloadAnimated(const QList<IndexPath> &leaving, bool wholeSections, const QList<int> &sections,
+                               const std::function<std::optional<IndexPath>(const IndexPath &)> &oldPathOf)
+{
+    // Pictures of the rows (and headers) that go, laid over the table where they are now.
+    QList<View *> pictures;
+    auto keepPicture = [&](QWidget *widget) {
+        if (!widget || widget->isHidden())
+            return;
+        auto *picture = new ImageView(Image(widget->grab()), contentView());
+        picture->setObjectName(QStringLiteral("TableView.fadingRow"));
+        picture->setFrame(widget->geometry());
+        picture->setUserInteractionEnabled(false);
+        picture->show();
+        picture->raise();
+        pictures << picture;
+    };
+    for (const IndexPath &path : leaving)
+        keepPicture(cellForRowAtIndexPath(path));
+    if (wholeSections) {
+        for (int section : sections)
+            keepPicture(headerViewForSection(section));
+    }
+    const QList<Section> before = m_sections;
     reloadData();
+    Animator::animate(kRowAnimationDuration, [&] {
+        for (View *picture : std::as_const(pictures))
+            picture->setAlpha(0);
+    }, [pictures = QList<QPointer<View>>(pictures.cbegin(), pictures.cend())](bool) {
+        for (const QPointer<View> &picture : pictures)
+            delete picture.data();
+    });
+    m_fading.removeIf([](const QPointer<View> &view) { return view.isNull(); });
+    for (View *picture : std::as_const(pictures))
+        m_fading << picture;
+    // The rows that stay start where they were and slide to their new places.
+    for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it) {
+        const std::optional<IndexPath> old = oldPathOf(it.key());
+        if (!old || old->section < 0 || old->section >= before.size() || old->row < 0
+            || old->row >= before[old->section].rowY.size())
+            continue;
+        const int oldY = before[old->section].rowY[old->row];
+        TableViewCell *cell = it.value();
+        const QRect target = cell->frame();
+        if (oldY == target.y())
+            continue;
+        cell->setFrame(QRect(target.x(), oldY, target.width(), target.height()));
+        Animator::animate(kRowAnimationDuration, [cell, target] { cell->setFrame(target); });
+    }
+}
+
+QList<View *> TableView::fadingRowViews() const
+{
+    QList<View *> views;
+    for (const QPointer<View> &view : m_fading) {
+        if (view)
+            views << view.data();
+    }
+    return views;
 }
 
 void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &)

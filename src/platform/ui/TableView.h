@@ -49,16 +49,28 @@ public:
 
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height) { m_rowHeight = height; }
+    // A view under the last section, as wide as the table and as high as it is (the table takes it;
+    // the previous one is deleted).
+    View *tableFooterView() const { return m_footer; }
+    void setTableFooterView(View *view);
 
     // Prototypes by identifier (the storyboard's prototype cells).
     void registerCellFactory(const QString &identifier, CellFactory factory);
     // A cell from the reuse pool or a new one from the prototype; null for an unknown identifier.
     TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
 
+    enum class RowAnimation { None, Fade };
+    static constexpr double kRowAnimationDuration = 0.3;
+
     void reloadData();
-    // Both reload the table (no row animation).
-    void deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths);
+    // Each reloads the table from its data source, which has already dropped the rows or sections.
+    // With Fade the rows that go fade out where they were while the rows that stay slide from their
+    // old places to their new ones (kRowAnimationDuration); the table's counts are the new ones at once.
+    void deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation = RowAnimation::None);
+    void deleteSections(const QList<int> &sections, RowAnimation animation = RowAnimation::None);
     void insertRowsAtIndexPaths(const QList<IndexPath> &indexPaths);
+    // Pictures of deleted rows still fading out (tests).
+    QList<View *> fadingRowViews() const;
 
     int numberOfSections() const { return int(m_sections.size()); }
     int numberOfRowsInSection(int section) const;
@@ -106,6 +118,10 @@ private:
     void dropHeader(Section &section);
     void adoptCell(TableViewCell *cell);
     void endDeleteConfirmation();
+    // Reloads; with Fade, what leaves fades out and what stays slides into place. `oldPathOf`
+    // answers where a row of the new layout was before (none for a row that is new).
+    void reloadAnimated(const QList<IndexPath> &leaving, bool wholeSections, const QList<int> &sections,
+                        const std::function<std::optional<IndexPath>(const IndexPath &)> &oldPathOf);
 
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_delegate = nullptr;
@@ -120,4 +136,6 @@ private:
     std::optional<IndexPath> m_selected;
     Button *m_deleteButton = nullptr;
     std::optional<IndexPath> m_deleteRow;
+    QList<QPointer<View>> m_fading;
+    QPointer<View> m_footer;
 };
