@@ -2,6 +2,7 @@
 
 #include "app/MainStoryboard.h"
 #include "app/ads/AdNetworks.h"
+#include "app/history/HistoryViewController.h"
 #include "app/measure/MeasureViewController.h"
 #include "app/notifications/AppStatistics.h"
 #include "app/notifications/LocalNotificationManager.h"
@@ -405,6 +406,8 @@ ViewController *AppDelegate::loginViewController()
 
 void AppDelegate::handOverUser(const KDDatabaseUser::Ptr &user)
 {
+    if (auto *history = qobject_cast<HistoryViewController *>(m_historyViewController))
+        history->setCurrentUser(user);
     if (auto *measure = qobject_cast<MeasureViewController *>(m_measureViewController))
         measure->setCurrentUser(user);
     if (auto *settings = qobject_cast<SettingsViewController *>(m_settingsViewController))

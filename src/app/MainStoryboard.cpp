@@ -1,13 +1,12 @@
 #include "app/MainStoryboard.h"
 
 #include "app/detail/MeasureDetailViewController.h"
+#include "app/history/HistoryViewController.h"
 #include "app/measure/MeasureViewController.h"
-#include "app/views/PlaceholderViewController.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/settings/SettingsViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
-#include "common/KDLocalization.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 
@@ -16,24 +15,16 @@ const QString MainStoryboard::kHistoryViewControllerIdentifier = QStringLiteral(
 const QString MainStoryboard::kSettingsViewControllerIdentifier = QStringLiteral("SettingsViewController");
 const QString MainStoryboard::kCrosspromoViewControllerIdentifier = QStringLiteral("CrosspromoViewController");
 
-namespace {
-Storyboard::Factory placeholder(const QString &title)
-{
-    return [title](Storyboard &) {
-        return new PlaceholderViewController(KDLocalization::sharedLocalization().localizedStringWithKey(title, title));
-    };
-}
-}
 
 void MainStoryboard::registerStoryboard()
 {
     Storyboard::registerStoryboard(kName, [](Storyboard &board) {
-        board.addScene(kHistoryViewControllerIdentifier, placeholder(QStringLiteral("History")));
         MeasureViewController::registerScenes(board);
         board.addScene(TourViewController::kStoryboardIdentifier, [](Storyboard &) { return new TourViewController(); });
         board.addScene(kCrosspromoViewControllerIdentifier, [](Storyboard &) { return new CrosspromoViewController(); });
         SettingsViewController::registerScenes(board);
         MeasureDetailViewController::registerScenes(board);
+        HistoryViewController::registerScenes(board);
         board.addScene(MainTabBarController::kStoryboardIdentifier, [](Storyboard &storyboard) {
             auto *tabs = new MainTabBarController();
             tabs->setViewControllers({

@@ -3,7 +3,8 @@
 // history screen in its first tab and the measure and settings screens each at the root of a
 // navigation stack in the second and third, the tour, the cross-promotion screen, the settings
 // screen's scenes and segues, and the measurement detail screen with its result graphic and share
-// bar. A screen that is not built yet is a placeholder page with its title. Main thread only.
+// bar; the history embeds its chart. A screen that is not built yet is a placeholder page with its
+// title. Main thread only.
 #include <QString>
 
 class MainStoryboard {

@@ -6,6 +6,11 @@
 #include "app/detail/MeasurementDetailShareViewController.h"
 #include "app/detail/MeasurementNoteTextField.h"
 #include "app/measure/MeasureViewController.h"
+#include "app/history/BenchmarkBarView.h"
+#include "app/history/HistoryGraphViewController.h"
+#include "app/history/HistoryViewController.h"
+#include "app/history/MeasurementTypeFilterCell.h"
+#include "app/history/MeasurementTypeFilterViewController.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/settings/RemindMeSwitchCell.h"
 #include "app/views/settings/RemindMeViewController.h"
@@ -17,6 +22,7 @@
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
 #include "platform/Bundle.h"
+#include "platform/Format.h"
 #include "support/BundleImageCheck.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +62,17 @@ QStringList namedImages()
     // The start-up screen and the navigation bars.
     names << StartUpLoadingViewController::kTallSplashImageName << StartUpLoadingViewController::kShortSplashImageName
           << StartUpLoadingViewController::kLogoImageName << QStringLiteral("navbar_bg");
+    // The history: its placeholder for each type and button, its chart, the filter strip, and the
+    // red navigation-bar button of the application's sheet that its filter button wears.
+    for (int type = 0; type <= 5; ++type)
+        names << Format::formatOr(HistoryViewController::kNoMeasurementImageFormat, {type}, QString());
+    for (int type = 1; type <= 5; ++type)
+        names << Format::formatOr(MeasurementTypeFilterCell::kSelectedIconFormat, {type}, QString());
+    names << HistoryViewController::kMeasureButtonImageName << HistoryViewController::kMeasureButtonPressedImageName
+          << HistoryGraphViewController::kBackgroundImageName << HistoryGraphViewController::kAverageLineImageName
+          << BenchmarkBarView::kShadowImageName << MeasurementTypeFilterViewController::kLinesImageName
+          << MeasurementTypeFilterCell::kSelectedBackgroundImageName << QStringLiteral("navbar_button_red.png")
+          << QStringLiteral("navbar_button_red_pressed.png");
     return names;
 }
 

@@ -5,7 +5,7 @@
 
 #include "ViewTestSupport.h"
 #include "app/MainStoryboard.h"
-#include "app/views/PlaceholderViewController.h"
+#include "app/history/HistoryViewController.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -101,13 +101,10 @@ TEST_F(MainTabBarControllerTest, TabsComeFromTheStoryboardWithTheirTitlesAndPict
     ASSERT_TRUE(measure && settings);
     EXPECT_EQ(measure->topViewController()->storyboardIdentifier(), "MeasureViewController");
     EXPECT_EQ(settings->topViewController()->storyboardIdentifier(), "SettingsViewController");
-    // Screens not built yet are empty pages with their title.
-    auto *page = qobject_cast<PlaceholderViewController *>(screens[0]);
-    ASSERT_NE(page, nullptr);
-    page->loadViewIfNeeded();
-    EXPECT_EQ(page->titleLabel()->text(), "History");
-    EXPECT_TRUE(page->titleLabel()->isVisibleTo(page->view()));
-    EXPECT_EQ(page->view()->backgroundColor(), QColor(0xCF, 0xD2, 0xD6)); // the application's sheet
+    auto *history = qobject_cast<HistoryViewController *>(screens[0]);
+    ASSERT_NE(history, nullptr);
+    history->loadViewIfNeeded();
+    EXPECT_EQ(history->titleNavigationItem()->title(), "History");
 
     const QStringList titles{"History", "Measure", "Settings"};
     const QStringList pictures{"history", "measurelite", "settings"};

@@ -297,7 +297,8 @@ TEST_F(SettingsViewControllerTest, EachAppearanceStartsAtTheTopAndIsLogged)
     ASSERT_EQ(screen->scrollview()->contentOffset(), QPoint(0, 60)) << "the page scrolls on the short screen";
     tabs->setSelectedIndex(MainTabBarController::getHistoryViewControllerIndex());
     settle();
-    EXPECT_TRUE(SnapshotEvents::shared().names().isEmpty());
+    EXPECT_FALSE(SnapshotEvents::shared().names().contains("Settings.Opened")) << "leaving logs nothing of the settings";
+    SnapshotEvents::shared().clear();
     tabs->setSelectedIndex(MainTabBarController::getSettingsViewControllerIndex());
     settle();
     EXPECT_EQ(screen->contentOffset(), QPoint(0, 60));

@@ -68,7 +68,7 @@ TEST(HeartrateStyleSheet, LoadsWithItsImportsAndDefinesTheVariablesCodeReads)
     EXPECT_EQ(sheet.loadedFiles(),
               (QStringList{QStringLiteral("heartrate-palette"), QStringLiteral("heartrate-account"), QStringLiteral("heartrate-measurement"),
                            QStringLiteral("heartrate-settings"), QStringLiteral("heartrate-measure"),
-                           QStringLiteral("heartrate")}));
+                           QStringLiteral("heartrate-history"), QStringLiteral("heartrate")}));
     EXPECT_EQ(environment.logLines().size(), 1) << environment.logLines().join(QLatin1Char('\n')).toStdString(); // the summary
     EXPECT_TRUE(sheet.getMainColor().isValid());
     EXPECT_TRUE(sheet.getMainTintColor().isValid());
@@ -129,6 +129,24 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         {"MeasurementDetailShareViewController.twitterButton", {}},
         {"MeasurementDetailShareViewController.mailButton", {}},
         {"MeasurementDetailShareViewController.googlePlusButton", {}},
+        {"HistoryViewController", {"backgroundColor"}},
+        {"HistoryViewController.navigationBar", {}},
+        {"HistoryViewController.containerView", {}},
+        {"HistoryViewController.tableView", {"backgroundColor"}},
+        {"HistoryViewController.noContentView", {"backgroundColor"}},
+        {"HistoryViewController.measureNowButton", {"font", "textColor"}},
+        {"HeartRateMeasurementSectionHeader", {}},
+        {"HeartRateMeasurementSectionHeader.numberLabel", {"backgroundColor", "textColor"}},
+        {"HeartRateMeasurementSectionHeader.dateLabel", {"textColor"}},
+        {"HistoryGraphViewController", {}},
+        {"HistoryGraphViewController.backgroundImage", {}},
+        {"HistoryGraphViewController.maxBorderValueLabel", {"font", "textColor"}},
+        {"HistoryGraphViewController.midBorderValueLabel", {"font", "textColor"}},
+        {"HistoryGraphViewController.minBorderValueLabel", {"font", "textColor"}},
+        {"HistoryGraphViewController.averageValueLabel", {"font", "textColor"}},
+        {"HistoryGraphViewController.infoLabel", {"font", "textColor"}},
+        {"HistoryGraphViewController.noContentLabel", {"font", "textColor"}},
+        {"MeasurementTypeFilterViewController", {}},
         {"PlaceholderViewController", {"backgroundColor"}},
         {"SettingsViewController", {"backgroundColor"}},
         {"SettingsViewController.loginHeadlineRedLabel", {"textColor"}},
