@@ -1,6 +1,7 @@
 // The badge detail: which badges the carousel shows and where it opens, swipes at its ends, what an
 // awarded and an open badge show, the award sequence of a new badge, the share bar's channels (the
 // maker's post contents from the test server, the networks' stand-in, the mail) and its pictures.
+#include "BadgePictureServer.h"
 #include "ProfileTestSupport.h"
 
 #include "network/engine/KDNetworkEngine.h"
@@ -30,7 +31,8 @@ struct BadgeSpec {
     bool fulfilled;
 };
 
-Badge makeBadge(int number, const BadgeSpec &spec)
+// Pictures lie below `pictureHost`'s badge addresses (BadgePictureServer), or nowhere.
+Badge makeBadge(int number, const BadgeSpec &spec, const BadgePictureServer *pictureHost = nullptr)
 {
     Badge badge = KDDatabaseGamificationData::createEntity();
     badge->setResourceId(number);
@@ -40,18 +42,20 @@ Badge makeBadge(int number, const BadgeSpec &spec)
     badge->setFulfilled(spec.fulfilled);
     badge->setDescriptionFulfilled(QStringLiteral("You ran %1 km in one go.").arg(number));
     badge->setDescriptionNonFulfilled(QStringLiteral("Run %1 km in one go.").arg(number));
-    badge->setImageBaseUrlAwarded(QStringLiteral("https://img.example.org/run%1").arg(number));
+    const QString pictures = pictureHost ? pictureHost->base(number) : QStringLiteral("https://img.example.org/run%1").arg(number);
+    badge->setImageBaseUrlAwarded(pictures + QStringLiteral("/a"));
+    badge->setImageBaseUrlVisible(pictures + QStringLiteral("/v"));
     badge->setStateReachedAwarded(QDateTime(QDate(2026, 3, number), QTime(12, 0), Qt::UTC));
     return badge;
 }
 
-KDMGamificationDataGroup::Ptr group(int type, const QList<BadgeSpec> &specs)
+KDMGamificationDataGroup::Ptr group(int type, const QList<BadgeSpec> &specs, const BadgePictureServer *pictureHost = nullptr)
 {
     auto result = std::make_shared<KDMGamificationDataGroup>();
     result->setGroupType(type);
     int number = 1;
     for (const BadgeSpec &spec : specs)
-        result->dataItems().append(makeBadge(number++, spec));
+        result->dataItems().append(makeBadge(number++, spec, pictureHost));
     if (type == 0)
         result->setValue(result->dataItems().first());
     return result;
@@ -280,7 +284,8 @@ TEST_F(BadgeSharing, TheMailLinksTheLiteAppAndCountsOnlyWhenSent)
 
 TEST_F(BadgeDetail, LooksAtBothSizes)
 {
-    const auto stack = group(1, {kAwarded, kAwarded, kVisible});
+    BadgePictureServer pictures;
+    const auto stack = group(1, {kAwarded, kAwarded, kVisible}, &pictures);
     screenPicturesAtBothSizes(QStringLiteral("profile-badge-detail"), [&] {
         auto *detail = new BadgeDetailViewController();
         detail->setBadgeImageLoader(loader.get());
@@ -288,6 +293,13 @@ TEST_F(BadgeDetail, LooksAtBothSizes)
         return detail;
     }, [](ViewController *screen, Window &) {
         auto *detail = qobject_cast<BadgeDetailViewController *>(screen);
+        // The centred badge's picture has arrived.
+        EXPECT_TRUE(waitUntil([&] {
+            drainMainQueue();
+            Animator::shared().update();
+            auto *badge = qobject_cast<BadgeImageView *>(detail->badgeCarousel()->itemViewAtIndex(detail->badgeCarousel()->currentItemIndex()));
+            return badge && badge->badgeImageView() && !badge->badgeImageView()->isHidden() && !badge->placeholderImageView();
+        }, 10000));
         const QRect card = detail->descriptionLabel()->parentWidget()->geometry();
         EXPECT_GE(card.top(), 0);
         EXPECT_LE(card.bottom(), screen->view()->height());

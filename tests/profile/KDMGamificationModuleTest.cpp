@@ -88,14 +88,7 @@ protected:
     void SetUp() override
     {
         AccountTest::SetUp();
-        userId = server.addUser(QStringLiteral("ann@example.org"), QStringLiteral("secret-pw"));
-        KDNetworkUser networkUser;
-        networkUser.email = QStringLiteral("ann@example.org");
-        networkUser.password = QStringLiteral("secret-pw");
-        engine->setUser(networkUser);
-        user = KDDatabaseUser::createEntity();
-        user->setGlobalId(userId);
-        user->setEmail(networkUser.email);
+        user = signedInUser(&userId);
         ASSERT_TRUE(user->saveAndWait().ok());
 
         module = std::make_shared<KDMGamificationModule>();

@@ -96,6 +96,21 @@ public:
         return idle;
     }
 
+    // An account on the test server, the engine logged in as it, and a stored user of its id (not
+    // saved yet); answers the user, the account's id in `*userId`.
+    KDDatabaseUser::Ptr signedInUser(quint64 *userId)
+    {
+        *userId = server.addUser(QStringLiteral("ann@example.org"), QStringLiteral("secret-pw"));
+        KDNetworkUser networkUser;
+        networkUser.email = QStringLiteral("ann@example.org");
+        networkUser.password = QStringLiteral("secret-pw");
+        engine->setUser(networkUser);
+        KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+        user->setGlobalId(*userId);
+        user->setEmail(networkUser.email);
+        return user;
+    }
+
     // A working user as the login flow fills it: in a never-saving context.
     static KDDatabaseUser::Ptr workingUser(quint64 globalId, const QString &email, const QString &password)
     {

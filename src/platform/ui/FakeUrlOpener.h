@@ -4,10 +4,14 @@
 #include "platform/ui/UrlOpener.h"
 
 #include <QList>
+#include <QStringList>
 
 class FakeUrlOpener : public UrlOpener {
 public:
     bool openURL(const QUrl &url) override;
+    // Allowed URLs, and URLs of the schemes set here (applications a test pretends are installed).
+    bool canOpenURL(const QUrl &url) override { return isAllowed(url) || m_openableSchemes.contains(url.scheme()); }
+    void setOpenableSchemes(const QStringList &schemes) { m_openableSchemes = schemes; }
 
     QList<QUrl> openedUrls() const { return m_urls; }
     bool answer() const { return m_answer; }
@@ -16,4 +20,5 @@ public:
 private:
     QList<QUrl> m_urls;
     bool m_answer = true;
+    QStringList m_openableSchemes;
 };

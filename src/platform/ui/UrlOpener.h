@@ -12,6 +12,9 @@ public:
     virtual ~UrlOpener() = default;
     // Answers whether the URL was handed over.
     virtual bool openURL(const QUrl &url) = 0;
+    // Whether a URL could be handed over: on the desktop, the schemes that may leave the application
+    // (another application's own scheme, "<bundle id>.pro://", is never one).
+    virtual bool canOpenURL(const QUrl &url) { return isAllowed(url); }
 
     static UrlOpener &shared();
     // Installs an opener (null restores the desktop's); answers the previous one.

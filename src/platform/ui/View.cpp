@@ -258,7 +258,8 @@ void View::drawBackground(QPainter &painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, m_cornerRadius > 0);
     const QRectF box = QRectF(rect()).adjusted(m_borderWidth / 2, m_borderWidth / 2, -m_borderWidth / 2, -m_borderWidth / 2);
-    painter.setPen(hasBorder ? QPen(m_borderColor, m_borderWidth) : QPen(Qt::NoPen));
+    // Square corners, as a layer's border has them (the default bevel join leaves each corner open).
+    painter.setPen(hasBorder ? QPen(QBrush(m_borderColor), m_borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin) : QPen(Qt::NoPen));
     painter.setBrush(hasBackground ? QBrush(m_backgroundColor) : QBrush(Qt::NoBrush));
     if (m_cornerRadius > 0)
         painter.drawRoundedRect(hasBorder ? box : QRectF(rect()), m_cornerRadius, m_cornerRadius);

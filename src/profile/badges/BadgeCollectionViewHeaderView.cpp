@@ -3,6 +3,10 @@
 #include "common/KDLocalization.h"
 #include "platform/ui/Font.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 const QString BadgeCollectionViewHeaderView::kReuseIdentifier = QStringLiteral("BadgeCollectionViewHeaderIdentifer");
 const QString BadgeCollectionViewHeaderView::kDownloadButtonImageName = QStringLiteral("me_download_button.png");
 
@@ -39,9 +43,11 @@ void BadgeCollectionViewHeaderView::layoutSubviews()
     const int h = height();
     m_titleImageView->setFrame(QRect(8, (h - 26) / 2, 26, 26));
     const int right = w - 8;
-    m_downloadButton->setFrame(QRect(right - 84, (h - 26) / 2, 84, 26));
+    // The button keeps 10 points of room on each side of its title, whatever the language.
+    const int buttonWidth = std::max(84, QFontMetrics(m_downloadButton->font()).horizontalAdvance(m_downloadButton->title()) + 20);
+    m_downloadButton->setFrame(QRect(right - buttonWidth, (h - 26) / 2, buttonWidth, 26));
     m_progressLabel->setFrame(QRect(right - 110, 0, 110, h));
-    const int titleRight = m_headerViewActionType == Progress ? right - 110 : right - 84;
+    const int titleRight = m_headerViewActionType == Progress ? right - 110 : right - buttonWidth;
     m_titleLabel->setFrame(QRect(42, 0, std::max(0, titleRight - 8 - 42), h));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The profile library's storyboard "KDMe": the scenes of its own screens, made by identifier. The
+// The profile library's storyboard "KDMe": the scenes of its own screens (the profile screen, the
+// not-logged-in screen and the settings screens), made by identifier. The
 // library registers it itself on first use (`storyboard()`), so callers need no set-up. Main
 // thread only.
 #include <QString>

@@ -31,6 +31,9 @@
 #include <vector>
 
 class KDLoginModuleViewController;
+class KDMNotLoggedInViewController;
+class KDMeModuleProfileParts;
+class NavigationController;
 class KDMeModuleUIDelegate;
 class KDMeModuleUserDelegate;
 class KDNetworkEngine;
@@ -79,6 +82,19 @@ public:
     void loginModuleViewControllerLogoutUser(KDLoginModuleViewController *flow) override;
     void loginModuleViewControllerDidShowWithLoginModuleType(KDLoginModuleViewController *flow, int loginModuleType) override;
 
+    // ---- Doors to the profile library (the application uses none of them) ----
+    // The profile screen for the current user in a navigation controller, made on the first call and
+    // kept (the module owns it); the screen becomes a user delegate. Null when the screen cannot be
+    // made.
+    NavigationController *meDashboardViewController();
+    // Replaces the kept controller (the module takes it; the old one is deleted).
+    void setMeDashboardViewController(NavigationController *controller);
+    // A new not-logged-in screen whose button reaches the UI delegate; the caller owns it.
+    KDMNotLoggedInViewController *notLoggedInViewController();
+    // Gives the shared achievement module the current user, this module's engine and delegate, and
+    // registers it as a user delegate.
+    void enableGamificationModule();
+
 private:
     enum class Notice { Login, Logout, RemindLater, Update };
 
@@ -102,5 +118,8 @@ private:
     KDDatabaseUser::Ptr m_currentUser;
     KDMeModuleUIDelegate *m_uiDelegate = nullptr;
     ObserverTokenPtr m_userDataObserver;
+    // The profile doors' state (KDMeModuleProfileEntryPoints.cpp); made on first use.
+    KDMeModuleProfileParts &profileParts();
+    std::shared_ptr<KDMeModuleProfileParts> m_profileParts;
     LifetimeGuard m_lifetime;
 };
