@@ -130,6 +130,8 @@ void KDFHeartRateDecoder::stopFrameOperationQueue()
 {
     {
         std::lock_guard<std::mutex> lock(m_controlMutex);
+        // The owner has left: a finish still on its way to the main queue is nobody's any more.
+        m_finishPending = false;
         if (!m_active)
             return;
         m_active = false;
@@ -363,6 +365,7 @@ void KDFHeartRateDecoder::endMeasurement()
         m_active = false;
         m_measurementStartedDate.reset();
         startTimeStamp = m_startTimeStamp;
+        m_finishPending = true;
         // Frames still waiting, and the rest of this one, report nothing after the finish.
         m_generation.fetch_add(1);
     }
@@ -379,6 +382,11 @@ void KDFHeartRateDecoder::endMeasurement()
 
 void KDFHeartRateDecoder::finishOnMainQueue(int heartRate, double startTimeStamp)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_controlMutex);
+        if (!std::exchange(m_finishPending, false))
+            return;
+    }
     KDFFinishedMeasurement finished;
     finished.heartRateValue = heartRate;
     finished.measurementDuration = m_environment.monotonicSeconds() - startTimeStamp;

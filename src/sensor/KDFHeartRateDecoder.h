@@ -154,6 +154,8 @@ private:
     bool m_active = false;
     std::optional<double> m_measurementStartedDate;
     bool m_timeOutReported = false;
+    // A finish is on its way to the main queue; a stop before it arrives drops it (no record).
+    bool m_finishPending = false;
     double m_startTimeStamp = 0.0;
     // Bumped by every start, stop, completion and time-out: a queued frame of an older generation
     // is dropped, and reports stop once the generation of the running frame is over.

@@ -261,18 +261,26 @@ TEST(DecoderCompletion, FramesWaitingAfterTheFinishAreDroppedWithoutReports)
     EXPECT_EQ(h.manualQueue->operationCount(), 0);
 }
 
-TEST(DecoderCompletion, FinishAfterTheDecoderIsGoneDoesNothing)
+TEST(DecoderCompletion, AFinishThatReachesTheMainQueueAfterTheOwnerLeftStoresNothing)
 {
-    auto h = std::make_unique<DecoderHarness>();
-    prepareForcedCompletion(*h, 70);
-    h->decoder->addFrameToOperationQueue(openLensFrame(1010.0));
-    ASSERT_EQ(h->mainQueue.size(), 1u);
-    auto pending = std::move(h->mainQueue);
-    h->mainQueue.clear();
-    h->decoder.reset();
-    pending.front()();
-    EXPECT_TRUE(h->records.empty());
-    EXPECT_EQ(h->delegate.count(Kind::Finish), 0);
+    // The finish is on its way to the main queue when the decoder is destroyed, or when its owner
+    // stops it (the screen left): no record is made and nothing is reported.
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "stopped");
+        auto h = std::make_unique<DecoderHarness>();
+        prepareForcedCompletion(*h, 70);
+        h->decoder->addFrameToOperationQueue(openLensFrame(1010.0));
+        ASSERT_EQ(h->mainQueue.size(), 1u);
+        auto pending = std::move(h->mainQueue);
+        h->mainQueue.clear();
+        if (destroyed)
+            h->decoder.reset();
+        else
+            h->decoder->stopFrameOperationQueue();
+        pending.front()();
+        EXPECT_TRUE(h->records.empty());
+        EXPECT_EQ(h->delegate.count(Kind::Finish), 0);
+    }
 }
 
 TEST(DecoderTimeOut, ReportedOnceThirtySecondsAfterPlacingAndWaitingFramesDropped)
