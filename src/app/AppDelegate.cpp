@@ -299,6 +299,9 @@ void AppDelegate::makeTabBar()
     m_settingsViewController = rootScreenOf(tabs.value(MainTabBarController::getSettingsViewControllerIndex()));
     if (auto *settings = qobject_cast<SettingsViewController *>(m_settingsViewController))
         settings->setDelegate(this);
+    // The history synchronises through the same server client as the rest of the launch.
+    if (auto *history = qobject_cast<HistoryViewController *>(m_historyViewController))
+        history->setNetworkEngine(m_networkEngine);
     handOverUser(m_currentUser);
 }
 

@@ -173,10 +173,16 @@ TEST_F(AccountSwitchingTest, AFailedAuthenticationLogsOutAndShowsTheLoginWithIts
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         storeLoggedInUser(c.facebook);
+        const int settingsFetches = testServer.requestCountTo(QStringLiteral("/settings/apps"));
         TestAppDelegate &app = launch();
         finishStartUp();
         ASSERT_EQ(app.window()->rootViewController(), app.tabBarController());
         ASSERT_TRUE(app.isWatchingAuthenticationFailures());
+        // The launch's own requests (the history's synchronisation, the server settings a second
+        // later) are answered before the refused one is scripted.
+        ASSERT_TRUE(waitUntil([&] {
+            return testServer.requestCountTo(QStringLiteral("/settings/apps")) == settingsFetches + 1 && engine->operationCount() == 0;
+        }));
         testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(402));
         int answers = 0;
         for (int i = 0; i < 2; ++i)

@@ -2,7 +2,10 @@
 // the life cycle and the notification click.
 #include "AppDelegateFixture.h"
 
+#include "app/history/HistoryViewController.h"
+#include "app/measure/MeasureViewController.h"
 #include "app/settings/HeartrateSettings.h"
+#include "app/views/settings/SettingsViewController.h"
 #include "app/views/startup/StartUpLoadingViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "common/KDEventLog.h"
@@ -144,6 +147,24 @@ TEST_F(LaunchTest, FetchesTheServerSettingsASecondAfterLaunch)
     EXPECT_TRUE(waitUntil([&] { return !app.heartrateSettings()->enableCrossPromoScreen(); }));
     EXPECT_EQ(testServer.requestCountTo(QStringLiteral("/settings/apps")), 1);
     EXPECT_FALSE(UserDefaults::standard().value(QStringLiteral("enableCrossPromoScreen")).toBool());
+}
+
+TEST_F(LaunchTest, TheLaunchHandsTheLoggedInUserToTheTabsAndTheHistorySynchronisesThroughTheLaunchsServerClient)
+{
+    const quint64 id = storeLoggedInUser();
+    TestAppDelegate &app = launch();
+    ASSERT_TRUE(app.currentUser());
+    ASSERT_EQ(app.currentUser()->globalId(), id);
+    auto *history = qobject_cast<HistoryViewController *>(app.historyViewController());
+    auto *measure = qobject_cast<MeasureViewController *>(app.measureViewController());
+    auto *settings = qobject_cast<SettingsViewController *>(app.settingsViewController());
+    ASSERT_TRUE(history && measure && settings);
+    EXPECT_EQ(history->currentUser(), app.currentUser());
+    EXPECT_EQ(history->graphViewController()->currentUser(), app.currentUser());
+    EXPECT_EQ(measure->currentUser(), app.currentUser());
+    EXPECT_EQ(settings->currentUser(), app.currentUser());
+    // The history synchronises the user it was given with the server the launch configured.
+    EXPECT_TRUE(waitUntil([&] { return testServer.requestCountTo(QStringLiteral("/users/heartrate/sync")) >= 1; }));
 }
 
 TEST_F(LaunchTest, LifeCycleStartsAndStopsDetectionOnlyOnTheMeasureTabInFront)
