@@ -98,6 +98,8 @@ constexpr int kHeadlineHeight = 14;
 constexpr int kCardHeight = 62;
 constexpr int kHeartFigureGap = 4;
 constexpr int kFigureUnitGap = 6;
+// How far the tab bar's middle button rises above the bar.
+constexpr int kRaisedTabOverhang = 10;
 
 MeasureViewController::SensorListenerFactory &sensorListenerFactory()
 {
@@ -347,8 +349,11 @@ void MeasureViewController::layoutViews()
     if (m_lastMeasurementCell)
         m_lastMeasurementCell->setFrame(m_lastMeasurementCellContainer->bounds());
     m_lastMeasurementCellHeadline->setFrame(QRect(kMargin, headlineBottom - kHeadlineHeight, width - 2 * kMargin, kHeadlineHeight));
-    m_howToMeasureLabel->setFrame(
-        QRect(kMargin, headlineBottom - kHeadlineHeight, width - 2 * kMargin, cardBottom - (headlineBottom - kHeadlineHeight)));
+    // The instructions take the card's place, from below the hint down to above the tab bar's raised
+    // middle button (which stands over the bottom edge of the short screen's card).
+    const int howToTop = std::min(headlineBottom - kHeadlineHeight, m_infoLabel->frame().bottom() + 1 + kHintGap);
+    const int howToBottom = std::min(cardBottom, height - kRaisedTabOverhang);
+    m_howToMeasureLabel->setFrame(QRect(kMargin, howToTop, width - 2 * kMargin, howToBottom - howToTop));
 }
 
 void MeasureViewController::viewWillAppear(bool animated)
