@@ -164,6 +164,8 @@ void HistoryGraphViewController::viewDidLoad()
     m_barChartArea = new View(kBarChartArea, root);
     m_barChartArea->setBackgroundColor(Qt::transparent);
     root->addSubview(m_barChartArea);
+    // The average's figure stands in the frame at the line's open end, over its pale fill.
+    m_averageValueLabel->raise();
     setBarAmount(kBarCount);
     m_noContentLabel->setFont(Font::systemFont(Font::size(m_noContentLabel->font())));
     setSelectedMeasurementType(0);
