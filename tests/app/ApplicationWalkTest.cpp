@@ -29,6 +29,7 @@
 #include "platform/camera/CaptureDevice.h"
 #include "platform/camera/ReplayCaptureDevice.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
@@ -209,6 +210,10 @@ TEST_P(ApplicationWalkTest, LaunchLogInMeasureSaveSeeItInTheHistoryAndOnTheServe
     EXPECT_GE(rate, 40);
     EXPECT_LE(rate, 180);
     picture(QStringLiteral("05-measured"));
+    // The first measurement's instructions stand clear of the tab bar's raised middle button.
+    Label *howTo = measure->howToMeasureLabel();
+    ASSERT_TRUE(howTo->isVisibleTo(m_window));
+    EXPECT_EQ(m_window->childAt(howTo->mapTo(m_window, QPoint(howTo->width() / 2, howTo->height() - 1))), howTo);
 
     // ---- The result screen: "Save".
     ASSERT_TRUE(runUntil([] { return qobject_cast<MeasureDetailViewController *>(Window::topMostViewController()); }));
@@ -241,6 +246,10 @@ TEST_P(ApplicationWalkTest, LaunchLogInMeasureSaveSeeItInTheHistoryAndOnTheServe
         return count;
     };
     EXPECT_TRUE(runUntil([&] { return standingBars() == 1; }, 5000)) << standingBars() << " bars";
+    clock.run(2000); // the average fades in once the bars stand
+    Label *average = history->graphViewController()->averageValueLabel();
+    EXPECT_EQ(average->text(), QStringLiteral("AVG %1").arg(rate));
+    EXPECT_EQ(m_window->childAt(average->mapTo(m_window, average->rect().center())), average) << "nothing covers the average";
     picture(QStringLiteral("07-history"));
 
     // ... and on the server, uploaded by the synchronisation.
