@@ -280,6 +280,7 @@ TEST_F(ProfileScreen, CategoriesOfOtherAppsOfferThemUntilABadgeIsEarned)
     addBadge(21, "pushups", "", 0, false);
     addBadge(31, "heartrate", "", 0, false);
     addBadge(41, "habits", "", 0, true);
+    addBadge(51, "misc", "", 0, false); // no application behind it: progress, never a button to nowhere
     opener->setOpenableSchemes({QStringLiteral("com.pulsory.pushups.lite")});
     EventRecorder *recorder = &EventRecorder::shared();
     recorder->events.clear();
@@ -289,16 +290,21 @@ TEST_F(ProfileScreen, CategoriesOfOtherAppsOfferThemUntilABadgeIsEarned)
     QStringList order;
     for (const auto &category : screen->badgeCategories())
         order << category->name();
-    EXPECT_EQ(order, (QStringList{"heartrate", "running", "pushups", "habits"}));
+    EXPECT_EQ(order, (QStringList{"heartrate", "running", "pushups", "habits", "misc"}));
 
     auto header = [&](int section) { return static_cast<BadgeCollectionViewHeaderView *>(grid->headerForSection(section)); };
-    ASSERT_TRUE(header(0) && header(1) && header(2) && header(3));
+    grid->resize(grid->width(), 2000); // every header built
+    grid->layoutIfNeeded();
+    ASSERT_TRUE(header(0) && header(1) && header(2) && header(3) && header(4));
     EXPECT_EQ(header(0)->headerViewActionType(), int(BadgeCollectionViewHeaderView::Progress));
     EXPECT_EQ(header(0)->progressLabel()->text(), QStringLiteral("0/1 Badges"));
     EXPECT_EQ(header(0)->titleLabel()->text(), QStringLiteral("Heart Rate"));
     EXPECT_EQ(header(1)->headerViewActionType(), int(BadgeCollectionViewHeaderView::Download));
     EXPECT_EQ(header(2)->headerViewActionType(), int(BadgeCollectionViewHeaderView::Open));
     EXPECT_EQ(header(3)->progressLabel()->text(), QStringLiteral("1/1 Badges"));
+    EXPECT_EQ(header(4)->headerViewActionType(), int(BadgeCollectionViewHeaderView::Progress));
+    EXPECT_EQ(header(4)->progressLabel()->text(), QStringLiteral("0/1 Badges"));
+    EXPECT_EQ(header(4)->titleLabel()->text(), QStringLiteral("misc"));
 
     header(1)->downloadButtonTapped();
     EXPECT_EQ(recorder->events, QStringList{"MeTab.Badges.AppDownload.Clicked https://www.kordavent.com/apps/running"});
@@ -333,6 +339,11 @@ TEST_F(ProfileScreen, ANewAvatarShowsAtOnceAndIsUploaded)
     EXPECT_EQ(user->imageURLString(), QStringLiteral("%1/avatars/%2.jpg").arg(server.baseURL()).arg(userId));
     EXPECT_FALSE(server.avatar(userId).isEmpty());
     EXPECT_EQ(alerts->shownAlerts().size(), 1);
+    // Once the user is saved, the picture at the new address is asked for.
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return server.requestCountTo(QStringLiteral("/avatars/%1.jpg").arg(userId)) == 1;
+    }, 10000));
 
     // The photo menu: Take Photo, Choose Photo, Cancel. Without a camera "Take Photo" only says so
     // on the console.

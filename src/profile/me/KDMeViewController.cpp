@@ -269,17 +269,28 @@ void KDMeViewController::initializeUI()
     const bool hasAddress = m_user && !m_user->imageURLString().isEmpty();
     if (m_userImageView->image().isNull() || !hasAddress)
         showAvatar(Image::named(kDefaultUserImageName).pixmap().toImage());
-    if (hasAddress) {
-        if (m_avatarLoad)
-            m_avatarLoad->cancel();
-        m_avatarLoad = m_avatarImageLoader->loadImageWithURLString(m_user->imageURLString(), bindToLifetime(this, [this](const QImage &image) {
-            if (!image.isNull())
-                showAvatar(image);
-        }));
-    }
+    if (hasAddress)
+        loadAvatar(m_user->imageURLString());
     m_nameLabel->setText(m_user ? m_user->fullname() : QString());
     m_birthdayLabel->setText(m_user && m_user->birthday().isValid() ? mediumDateString(m_user->birthday().date()) : QString());
     navigationItem()->setRightBarButtonItem(m_settingsButton);
+}
+
+void KDMeViewController::loadAvatar(const QString &address)
+{
+    cancelAvatarLoad();
+    m_avatarLoad = m_avatarImageLoader->loadImageWithURLString(address, bindToLifetime(this, [this](const QImage &image) {
+        if (!image.isNull())
+            showAvatar(image);
+    }));
+}
+
+void KDMeViewController::cancelAvatarLoad()
+{
+    // A cancelled load never calls back, so an older picture cannot replace a newer one.
+    if (m_avatarLoad)
+        m_avatarLoad->cancel();
+    m_avatarLoad.reset();
 }
 
 void KDMeViewController::showAvatar(const QImage &picture)
@@ -638,6 +649,7 @@ void KDMeViewController::imagePickerControllerDidCancel(ImagePickerController *p
 
 void KDMeViewController::takeAvatarPicture(const QImage &picture)
 {
+    cancelAvatarLoad();
     showAvatar(picture);
     if (!m_user)
         return;
@@ -652,12 +664,8 @@ void KDMeViewController::takeAvatarPicture(const QImage &picture)
             m_avatarImageLoader->invalidateImageWithURLString(user->imageURLString());
             user->setImageURLString(reply->avatarUrl());
             user->saveInBackgroundWithErrorHandler({}, m_lifetime.bind([this, user] {
-                if (m_user != user)
-                    return;
-                m_avatarLoad = m_avatarImageLoader->loadImageWithURLString(user->imageURLString(), bindToLifetime(this, [this](const QImage &image) {
-                    if (!image.isNull())
-                        showAvatar(image);
-                }));
+                if (m_user == user)
+                    loadAvatar(user->imageURLString());
             }));
         }),
         // The new picture stays on screen; the stored address stays the old one. The user is told.

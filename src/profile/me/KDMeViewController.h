@@ -147,6 +147,8 @@ private:
     void layoutUI();
     void localizeUI();
     void registerNotifcations();
+    void loadAvatar(const QString &address);
+    void cancelAvatarLoad();
     void showAvatar(const QImage &picture);
     void fillMissingDataAndSortBadgeCategories();
     void fillCell(BadgeCollectionViewCell *cell, const KDMGamificationDataGroup &group);
