@@ -31,8 +31,8 @@ struct BadgeSpec {
     bool fulfilled;
 };
 
-// Pictures lie below `pictureHost`'s badge addresses (BadgePictureServer), or nowhere.
-Badge makeBadge(int number, const BadgeSpec &spec, const BadgePictureServer *pictureHost = nullptr)
+// The badge's pictures lie below `pictures`' badge addresses.
+Badge makeBadge(int number, const BadgeSpec &spec, const BadgePictureServer &pictures)
 {
     Badge badge = KDDatabaseGamificationData::createEntity();
     badge->setResourceId(number);
@@ -42,20 +42,19 @@ Badge makeBadge(int number, const BadgeSpec &spec, const BadgePictureServer *pic
     badge->setFulfilled(spec.fulfilled);
     badge->setDescriptionFulfilled(QStringLiteral("You ran %1 km in one go.").arg(number));
     badge->setDescriptionNonFulfilled(QStringLiteral("Run %1 km in one go.").arg(number));
-    const QString pictures = pictureHost ? pictureHost->base(number) : QStringLiteral("https://img.example.org/run%1").arg(number);
-    badge->setImageBaseUrlAwarded(pictures + QStringLiteral("/a"));
-    badge->setImageBaseUrlVisible(pictures + QStringLiteral("/v"));
+    badge->setImageBaseUrlAwarded(pictures.base(number) + QStringLiteral("/a"));
+    badge->setImageBaseUrlVisible(pictures.base(number) + QStringLiteral("/v"));
     badge->setStateReachedAwarded(QDateTime(QDate(2026, 3, number), QTime(12, 0), Qt::UTC));
     return badge;
 }
 
-KDMGamificationDataGroup::Ptr group(int type, const QList<BadgeSpec> &specs, const BadgePictureServer *pictureHost = nullptr)
+KDMGamificationDataGroup::Ptr group(int type, const QList<BadgeSpec> &specs, const BadgePictureServer &pictures)
 {
     auto result = std::make_shared<KDMGamificationDataGroup>();
     result->setGroupType(type);
     int number = 1;
     for (const BadgeSpec &spec : specs)
-        result->dataItems().append(makeBadge(number++, spec, pictureHost));
+        result->dataItems().append(makeBadge(number++, spec, pictures));
     if (type == 0)
         result->setValue(result->dataItems().first());
     return result;
@@ -105,6 +104,11 @@ protected:
         }
     }
     bool shareBarShown() const { return screen->badgeShareViewBottomConstraint() == 0; }
+    // Badges whose pictures come from this test's picture host.
+    Badge makeBadge(int number, const BadgeSpec &spec) const { return ::makeBadge(number, spec, pictures); }
+    KDMGamificationDataGroup::Ptr group(int type, const QList<BadgeSpec> &specs) const { return ::group(type, specs, pictures); }
+
+    BadgePictureServer pictures;
 
     QTemporaryDir cacheDir;
     std::unique_ptr<KDURLImageLoader> loader;
@@ -284,8 +288,7 @@ TEST_F(BadgeSharing, TheMailLinksTheLiteAppAndCountsOnlyWhenSent)
 
 TEST_F(BadgeDetail, LooksAtBothSizes)
 {
-    BadgePictureServer pictures;
-    const auto stack = group(1, {kAwarded, kAwarded, kVisible}, &pictures);
+    const auto stack = group(1, {kAwarded, kAwarded, kVisible});
     screenPicturesAtBothSizes(QStringLiteral("profile-badge-detail"), [&] {
         auto *detail = new BadgeDetailViewController();
         detail->setBadgeImageLoader(loader.get());
