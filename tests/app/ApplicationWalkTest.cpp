@@ -10,6 +10,10 @@
 // into the field that has the focus. The application delegate is the real one; only the outside
 // services that would reach beyond the test (crash-report handlers, the desktop's notifications,
 // alerts) are stand-ins. Pictures of every stop go to KD_SCREENSHOT_DIR.
+//
+// Under an X server (QT_QPA_PLATFORM=xcb) with KD_WALK_INPUT=xdotool (scripts/walk-xvfb), the clicks
+// and the typing go through xdotool to the X server, as a person's mouse and keyboard would, and
+// every stop is also pictured as the X server shows it ("xwalk-...").
 #include "AppDelegateFixture.h"
 
 #include "app/detail/MeasureDetailViewController.h"
@@ -45,10 +49,53 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 namespace {
 const QString kPassword = QStringLiteral("secret1");
+
+// Mouse and keys through the X server (see above).
+bool inputThroughXServer()
+{
+    static const bool on = QGuiApplication::platformName() == QLatin1String("xcb")
+                        && qEnvironmentVariable("KD_WALK_INPUT") == QLatin1String("xdotool");
+    return on;
+}
+
+// Runs xdotool with `arguments` while the main thread's events go on; true when it succeeded.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForStarted(kWaitTimeoutMs))
+        return false;
+    waitUntil([&] { return process.state() == QProcess::NotRunning; });
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Counts the mouse releases that reach the widgets of one window.
+class ReleaseCounter : public QObject {
+public:
+    explicit ReleaseCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~ReleaseCounter() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    int m_count = 0;
+};
 
 TestServerReply refusedWith402()
 {
@@ -78,6 +125,7 @@ protected:
 
     void TearDown() override
     {
+        m_releases.reset();
         m_app.reset();
         LaunchTest::TearDown();
         CaptureDevice::setProvider(nullptr);
@@ -95,6 +143,13 @@ protected:
         m_app = std::make_unique<AppDelegate>(AppDelegate::Services{nullptr, nullptr, crashReporter, engine, notifications});
         ASSERT_TRUE(m_app->didFinishLaunching()) << m_app->launchError().toStdString();
         m_window = m_app->window();
+        if (inputThroughXServer()) {
+            // The X server shows the window and gives it the keyboard before the walk begins.
+            m_releases = std::make_unique<ReleaseCounter>(m_window);
+            ASSERT_TRUE(waitUntil([&] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); }));
+            m_window->activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return m_window->isActiveWindow(); }));
+        }
     }
 
     // Runs the clock (and the network, and the camera's thread) until `condition` holds.
@@ -109,12 +164,27 @@ protected:
     void picture(const QString &name)
     {
         saveScreenshot(m_window->snapshot(), QStringLiteral("walk-%1-%2").arg(name).arg(GetParam()));
+        if (inputThroughXServer()) {
+            drainMainQueue(); // the window's last paint reaches the X server
+            const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
+            const QPixmap shown = m_window->screen()->grabWindow(0, origin.x(), origin.y(), m_window->width(), m_window->height());
+            saveScreenshot(shown.toImage(), QStringLiteral("xwalk-%1-%2").arg(name).arg(GetParam()));
+        }
     }
 
-    // A mouse click at `point` of the window, delivered by Qt to whatever widget lies there.
+    // A mouse click at `point` of the window, delivered to whatever widget lies there: by Qt, or by
+    // the X server from xdotool's pointer.
     void clickAt(const QPoint &point)
     {
-        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+        if (inputThroughXServer()) {
+            const QPoint global = m_window->mapToGlobal(point);
+            const int released = m_releases->count();
+            ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
+                                 QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}));
+            ASSERT_TRUE(waitUntil([&] { return m_releases->count() > released; })) << "the click reached the window";
+        } else {
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+        }
         clock.run(50);
     }
 
@@ -144,7 +214,12 @@ protected:
         tap(field->lineEdit());
         QWidget *focus = QApplication::focusWidget();
         ASSERT_EQ(focus, field->lineEdit()) << "the tapped field has the focus";
-        QTest::keyClicks(focus, text);
+        if (inputThroughXServer()) {
+            ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text}));
+            ASSERT_TRUE(waitUntil([&] { return field->lineEdit()->text() == text; })) << field->lineEdit()->text().toStdString();
+        } else {
+            QTest::keyClicks(focus, text);
+        }
     }
 
     KDLoginModuleViewController *loginFlowInFront()
@@ -171,6 +246,7 @@ protected:
     std::shared_ptr<ReplayCaptureDevice> m_camera;
     std::unique_ptr<AppDelegate> m_app;
     Window *m_window = nullptr;
+    std::unique_ptr<ReleaseCounter> m_releases;
 };
 
 TEST_P(ApplicationWalkTest, LaunchLogInMeasureSaveSeeItInTheHistoryAndOnTheServerChangeASettingLogOut)
@@ -203,9 +279,10 @@ TEST_P(ApplicationWalkTest, LaunchLogInMeasureSaveSeeItInTheHistoryAndOnTheServe
     auto *measure = qobject_cast<MeasureViewController *>(m_app->measureViewController());
     ASSERT_TRUE(measure);
     EXPECT_EQ(measure->currentUser(), m_app->currentUser());
-    ASSERT_TRUE(runUntil([&] { return measure->isMeasuring() && measure->fingerOn(); }));
-    ASSERT_TRUE(runUntil([&] { return !measure->isMeasuring(); }));
-    ASSERT_TRUE(measure->currentMeasurement()) << "the recording gives a measurement, not a time-out";
+    // (The recording plays as fast as the sensor takes it: the whole measurement may pass between
+    // two looks.)
+    ASSERT_TRUE(runUntil([&] { return measure->currentMeasurement() != nullptr; })) << "the recording gives a measurement";
+    EXPECT_FALSE(measure->isMeasuring());
     const int rate = measure->currentMeasurement()->heartRateValue().value_or(0);
     EXPECT_GE(rate, 40);
     EXPECT_LE(rate, 180);
