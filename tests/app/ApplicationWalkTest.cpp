@@ -8,8 +8,8 @@
 // Every tap is a mouse click on the window at the middle of what a person would tap, routed by Qt
 // to whatever lies there (so a covered or hidden control fails the walk); text is typed key by key
 // into the field that has the focus. The application delegate is the real one; only the outside
-// services that would reach beyond the test (crash-report handlers, the desktop's notifications,
-// alerts) are stand-ins. Pictures of every stop go to KD_SCREENSHOT_DIR.
+// services that would reach beyond the test (crash-report handlers, the desktop's notifications)
+// are stand-ins. Pictures of every stop go to KD_SCREENSHOT_DIR.
 //
 // Under an X server (QT_QPA_PLATFORM=xcb) with KD_WALK_INPUT=xdotool (scripts/walk-xvfb), the clicks
 // and the typing go through xdotool to the X server, as a person's mouse and keyboard would, and
@@ -49,6 +49,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -111,6 +113,8 @@ protected:
     void SetUp() override
     {
         LaunchTest::SetUp();
+        // The application's own alerts, drawn in the window, answered by a tap.
+        AlertPresenter::setShared(nullptr);
         DeviceProfile profile = m_savedProfile;
         profile.screenSizePoints = QSize(320, GetParam());
         DeviceProfile::setCurrent(profile);
@@ -366,18 +370,28 @@ TEST_P(ApplicationWalkTest, LaunchLogInMeasureSaveSeeItInTheHistoryAndOnTheServe
     // was changed elsewhere): the login flow comes back with the alert that says so.
     testServer.enqueue(QStringLiteral("POST"), QStringLiteral("/users/heartrate/sync"), refusedWith402());
     logInByEmail(email);
-    ASSERT_TRUE(runUntil([&] { return !alerts->shownAlerts().isEmpty(); }));
-    const Alert alert = alerts->shownAlerts().last();
-    EXPECT_EQ(alert.title, AppDelegate::kLoginInvalidTitle);
-    EXPECT_EQ(alert.message, AppDelegate::kLoginInvalidMessage);
-    EXPECT_EQ(alert.buttons, QStringList{AppDelegate::kOkButtonTitle});
+    const auto shownAlert = [&]() -> QMessageBox * {
+        for (QMessageBox *box : m_window->findChildren<QMessageBox *>())
+            if (box->isVisibleTo(m_window))
+                return box;
+        return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return shownAlert() != nullptr; }));
+    QMessageBox *alert = shownAlert();
+    EXPECT_EQ(alert->text(), AppDelegate::kLoginInvalidTitle);
+    EXPECT_EQ(alert->informativeText(), AppDelegate::kLoginInvalidMessage);
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().first()->text(), AppDelegate::kOkButtonTitle);
     EXPECT_TRUE(loginFlowInFront());
     EXPECT_FALSE(m_window->isTransitioning()) << "the alert follows the curl";
     EXPECT_FALSE(m_app->isWatchingAuthenticationFailures());
     EXPECT_TRUE(UserDefaults::standard().stringForKey(KDMeModule::kUserLocalIdKey).isEmpty()) << "logged out";
     clock.run(800);
     picture(QStringLiteral("11-login-after-402"));
-    alerts->pressButton(0);
+    tap(alert->buttons().first());
+    ASSERT_TRUE(runUntil([&] { return shownAlert() == nullptr; }));
+    clock.run(400);
+    picture(QStringLiteral("12-alert-answered"));
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, ApplicationWalkTest, ::testing::Values(568, 480),
