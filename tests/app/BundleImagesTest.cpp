@@ -73,6 +73,8 @@ QStringList namedImages()
           << BenchmarkBarView::kShadowImageName << MeasurementTypeFilterViewController::kLinesImageName
           << MeasurementTypeFilterCell::kSelectedBackgroundImageName << QStringLiteral("navbar_button_red.png")
           << QStringLiteral("navbar_button_red_pressed.png");
+    // The bar buttons' and back buttons' graphite the launch gives every navigation bar.
+    names << QStringLiteral("navbar_button_black.png") << QStringLiteral("navbar_back_button_black.png");
     return names;
 }
 

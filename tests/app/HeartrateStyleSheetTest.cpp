@@ -30,3 +30,28 @@ TEST(HeartrateStyleSheetImages, NavigationBarImagesComeFromTheGlobalSheetsVariab
 
     KDStyleSheet::setGlobalStyleSheet(previous);
 }
+
+TEST(HeartrateStyleSheetImages, TheApplicationsSheetNamesBarButtonPicturesOfTheBundle)
+{
+    TestEnvironment environment;
+    const std::shared_ptr<KDStyleSheet> previous = KDStyleSheet::globalStyleSheet();
+    KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(HeartrateStyleSheet::kSheetName));
+    const struct {
+        const char *name;
+        Image image;
+        QSizeF size;
+        QMarginsF caps;
+    } cases[] = {
+        {"red", HeartrateStyleSheet::navBarButtonImageRed(), {13, 30}, {6, 15, 6, 14}},
+        {"red pressed", HeartrateStyleSheet::navBarButtonImageRedPressed(), {13, 30}, {6, 15, 6, 14}},
+        {"black", HeartrateStyleSheet::navBarButtonImageBlack(), {13, 30}, {6, 15, 6, 14}},
+        {"black back", HeartrateStyleSheet::navBarBackButtonImageBlack(), {21, 30}, {14, 15, 6, 14}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.image.isNull());
+        EXPECT_EQ(c.image.size(), c.size);
+        EXPECT_EQ(c.image.capInsets(), c.caps);
+    }
+    KDStyleSheet::setGlobalStyleSheet(previous);
+}
