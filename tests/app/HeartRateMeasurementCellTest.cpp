@@ -96,6 +96,16 @@ TEST_F(HeartRateMeasurementCellTest, ShowsTheMeasurementsDateFigureUnitAndType)
         }
         EXPECT_EQ(cell.dateLabel()->text(), "03.05.13 08:05");
         EXPECT_EQ(cell.bpmLabel()->text(), "BPM");
+        // Without a type there is no type line, and the date stands in the card's middle instead
+        // of above a gap.
+        EXPECT_EQ(cell.measurementTypeLabel()->isHidden(), c.title.isEmpty());
+        const QRect card = cell.containerView()->geometry();
+        const QRect date = cell.dateLabel()->geometry();
+        if (c.title.isEmpty()) {
+            EXPECT_LE(std::abs(date.center().y() - (card.height() - 1) / 2), 1);
+        } else {
+            EXPECT_LT(date.bottom(), cell.measurementTypeLabel()->geometry().top());
+        }
     }
 
     // 72 in the three-digit form: a grey leading zero, then a dark 72, at the label's size.
@@ -107,6 +117,20 @@ TEST_F(HeartRateMeasurementCellTest, ShowsTheMeasurementsDateFigureUnitAndType)
     EXPECT_EQ(figure.font().pixelSize(), cell.heartRateLabel()->font().pixelSize());
     cell.setHeartRateMeasurement(measurement(120, 2, QDateTime(QDate(2013, 5, 3), QTime(8, 5))));
     EXPECT_EQ(cell.heartRateLabel()->attributedText().colorAt(0), QColor(70, 70, 77));
+}
+
+TEST_F(HeartRateMeasurementCellTest, ALongDateIsMadeSmallerRatherThanCut)
+{
+    // The C locale's short form has the year in full, the month's name and the seconds.
+    DeviceProfile profile = DeviceProfile::current();
+    profile.locale = QLocale::c();
+    DeviceProfile::setCurrent(profile);
+    HeartRateMeasurementCell cell(QRect(0, 0, 320, HeartRateMeasurementCell::kRowHeight));
+    cell.setHeartRateMeasurement(measurement(72, 1, QDateTime(QDate(2026, 12, 15), QTime(1, 14, 38))));
+    Label *date = cell.dateLabel();
+    EXPECT_EQ(date->text(), "15 Dec 2026 01:14:38");
+    EXPECT_LT(date->effectiveFont().pixelSize(), date->font().pixelSize());
+    EXPECT_LE(QFontMetricsF(date->effectiveFont()).horizontalAdvance(date->text()), date->width());
 }
 
 TEST_F(HeartRateMeasurementCellTest, CardLookPressAndEditing)

@@ -24,6 +24,8 @@ constexpr int kUnitWidth = 36;
 constexpr int kTextLeft = 122;
 constexpr int kIconSize = 32;
 constexpr int kIconMargin = 10;
+constexpr int kDateHeight = 16;
+constexpr qreal kMinimumDateFontSize = 9;
 }
 
 QColor HeartRateMeasurementCell::cardColor()
@@ -80,6 +82,9 @@ void HeartRateMeasurementCell::setup()
     m_containerView->setBorderColor(cardBorderColor());
     m_measurementTypeImage->setContentMode(ImageView::ScaleAspectFit);
     applyStyle();
+    // A long date (a locale with a long short format) is made smaller rather than cut.
+    m_dateLabel->setAdjustsFontSizeToFitWidth(true);
+    m_dateLabel->setMinimumFontSize(kMinimumDateFontSize);
     layoutSubviews();
 }
 
@@ -113,7 +118,11 @@ void HeartRateMeasurementCell::layoutSubviews()
     const int iconLeft = w - kIconMargin - kIconSize;
     m_measurementTypeImage->setFrame(QRect(iconLeft, (h - kIconSize) / 2, kIconSize, kIconSize));
     const int textWidth = std::max(0, iconLeft - 6 - kTextLeft);
-    m_dateLabel->setFrame(QRect(kTextLeft, 8, textWidth, 16));
+    // A measurement without a type (a fresh one) has no type line: its date stands alone in the
+    // middle of the card instead of above an empty line.
+    const bool typed = !m_measurementTypeLabel->text().isEmpty();
+    m_measurementTypeLabel->setHidden(!typed);
+    m_dateLabel->setFrame(QRect(kTextLeft, typed ? 8 : (h - kDateHeight) / 2, textWidth, kDateHeight));
     m_measurementTypeLabel->setFrame(QRect(kTextLeft, 26, textWidth, 20));
 }
 
@@ -131,6 +140,7 @@ void HeartRateMeasurementCell::setHeartRateMeasurement(const KDDatabaseHeartRate
     m_bpmLabel->setText(DeviceProfile::current().locale.toUpper(
         KDLocalization::sharedLocalization().localizedStringWithKey(QStringLiteral("bpm"), QStringLiteral("unit beats per minute"))));
     m_measurementTypeLabel->setText(Tools::titleForMeasurementType(type));
+    layoutSubviews();
 }
 
 void HeartRateMeasurementCell::setHighlighted(bool highlighted, bool animated)
