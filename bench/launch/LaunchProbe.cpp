@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -36,19 +37,23 @@ long peakResidentKilobytes()
     return -1;
 }
 
-// Since the process began (its start time in /proc/self/stat, in clock ticks after boot).
+// Since the process began: its start time in /proc/self/stat is in clock ticks after boot (so the
+// figures share that tick's granularity), the time now is read from the boot clock to the nanosecond
+// (so the differences between steps are exact).
 double millisecondsSinceProcessStart()
 {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command name (which may hold spaces) start after the last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
-    const double nowSeconds = uptime.readAll().split(' ').value(0).toDouble();
-    return (nowSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+    static const double startMilliseconds = [] {
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QByteArray line = stat.readAll();
+        // Fields after the command name (which may hold spaces) start after the last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.value(19).toDouble() * 1000.0 / double(sysconf(_SC_CLK_TCK)); // field 22 of the whole line
+    }();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - startMilliseconds;
 }
 
 // Reports the first paint of the watched widget and ends the process's loop.

@@ -320,9 +320,12 @@ void AppDelegate::makeWindow()
 {
     m_window = std::make_unique<Window>();
     m_window->setRootViewController(m_tabBarController);
-    m_window->makeKeyAndVisible();
     auto *splash = new StartUpLoadingViewController();
     m_window->setRootViewController(splash);
+    // Shown once the start-up screen covers the tab bar: this window shows (and its screens appear)
+    // at once, so made visible before, the tab bar would appear under the start-up screen and
+    // disappear again, the measure screen switching the camera on and off.
+    m_window->makeKeyAndVisible();
 
     QPointer<ViewController> target = m_meModule->shouldPresentLoginViewController() ? loginViewController() : nullptr;
     if (!target)

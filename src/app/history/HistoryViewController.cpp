@@ -71,6 +71,19 @@ void HistoryViewController::registerScenes(Storyboard &storyboard)
 
 HistoryViewController::HistoryViewController(QObject *parent) : ViewController(parent)
 {
+    // Watched from the start, not from when the view is built (the tab may not have been shown
+    // yet): a save elsewhere is synchronised all the same.
+    m_didSaveObserver = NotificationCenter::defaultCenter().addObserver(
+        MeasureDetailViewControllerDidSaveMeasurement, nullptr, [this, guard = QPointer<HistoryViewController>(this)](const Notification &notification) {
+            if (MainQueue::isMain()) {
+                notifyDidSaveMeasurement(notification);
+                return;
+            }
+            MainQueue::async([guard, notification] {
+                if (guard)
+                    guard->notifyDidSaveMeasurement(notification);
+            });
+        });
 }
 
 HistoryViewController::~HistoryViewController()
@@ -138,17 +151,6 @@ void HistoryViewController::viewDidLoad()
     applyStyle();
     reloadDataSource();
     drawChartFromList(0);
-    m_didSaveObserver = NotificationCenter::defaultCenter().addObserver(
-        MeasureDetailViewControllerDidSaveMeasurement, nullptr, [this, guard = QPointer<HistoryViewController>(this)](const Notification &notification) {
-            if (MainQueue::isMain()) {
-                notifyDidSaveMeasurement(notification);
-                return;
-            }
-            MainQueue::async([guard, notification] {
-                if (guard)
-                    guard->notifyDidSaveMeasurement(notification);
-            });
-        });
     const QMarginsF caps(kMeasureButtonCapInset, kMeasureButtonCapInset, kMeasureButtonCapInset, kMeasureButtonCapInset);
     m_measureNowButton->setBackgroundImage(Image::named(kMeasureButtonImageName).resizableImageWithCapInsets(caps), Button::Normal);
     m_measureNowButton->setBackgroundImage(Image::named(kMeasureButtonPressedImageName).resizableImageWithCapInsets(caps),

@@ -535,6 +535,9 @@ void MeasureViewController::didUpdateFingerPosition(const Notification &notifica
         return;
     m_fingerOn = on;
     if (on) {
+        // The beats follow within seconds: their sound is loaded now rather than at the first.
+        if (m_beatPlayer)
+            m_beatPlayer->prepare();
         m_infoLabel->setText(localized(kDetectingHeartRate));
         fadeHeartTo(kHeartImageName, 1.0);
         m_circularProgressView->showFillAnimation();

@@ -4,6 +4,7 @@
 
 #include <QCamera>
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -40,6 +41,10 @@ std::vector<std::shared_ptr<CaptureDevice>> QtCameraDevice::availableDevices()
 {
     std::vector<std::shared_ptr<CaptureDevice>> devices;
     if (!QCoreApplication::instance())
+        return devices;
+    // Every camera a backend can reach on Linux is a video device node: without one there is
+    // nothing to find, and the backend (tens of milliseconds and megabytes to start) stays unloaded.
+    if (QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System).isEmpty())
         return devices;
     bool backTaken = false;
     const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();

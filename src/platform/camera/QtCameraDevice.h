@@ -22,7 +22,8 @@ public:
     QtCameraDevice(const QCameraDevice &device, CaptureDevicePosition position);
     ~QtCameraDevice() override;
 
-    // Every webcam Qt Multimedia finds (none without a backend or a camera).
+    // Every webcam Qt Multimedia finds (none without a backend or a camera; none, without asking the
+    // backend, where the machine has no video device node).
     static std::vector<std::shared_ptr<CaptureDevice>> availableDevices();
 
     QString uniqueID() const override;

@@ -38,10 +38,11 @@ Image Image::named(const QString &name)
     auto it = cache().constFind(name);
     if (it != cache().constEnd())
         return *it;
-    const QImage image = Bundle::main().image(name, DeviceProfile::current().screenScale);
+    QImage image = Bundle::main().image(name, DeviceProfile::current().screenScale);
     Image result;
     if (!image.isNull()) {
-        result = Image(QPixmap::fromImage(image));
+        // Converted in place: the decoded picture is not copied.
+        result = Image(QPixmap::fromImage(std::move(image)));
         result.m_name = name;
     }
     cache().insert(name, result);

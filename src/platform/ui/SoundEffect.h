@@ -4,6 +4,10 @@
 // once and a new play restarts the sound. Where the machine has no audio output the effect is
 // silent: nothing is loaded and `play()` only counts.
 //
+// The audio backend is asked for an output, and the file loaded, only on `prepare()` or the first
+// `play()` (starting the backend takes tens of milliseconds, which a screen should not pay while it
+// is being built).
+//
 // Main thread only. The effect owns its QSoundEffect.
 #include <QObject>
 #include <QString>
@@ -19,16 +23,19 @@ public:
     explicit SoundEffect(const QString &path, QObject *parent = nullptr);
     ~SoundEffect() override;
 
+    // Loads the sound now (once), so that a later play is heard without delay.
+    void prepare();
     void play();
 
     QString path() const { return m_path; }
-    // Whether plays reach an audio output (an output exists and the file was found).
-    bool isAudible() const { return m_effect != nullptr; }
+    // Whether plays reach an audio output (an output exists and the file was found); prepares.
+    bool isAudible();
     // Plays asked for since creation, heard or not.
     int playCount() const { return m_playCount; }
 
 private:
     QString m_path;
     QSoundEffect *m_effect = nullptr;
+    bool m_prepared = false;
     int m_playCount = 0;
 };

@@ -34,6 +34,14 @@ MainTabBarController::MainTabBarController(QObject *parent)
 {
 }
 
+void MainTabBarController::loadView()
+{
+    // The measure tab is chosen before the bar builds its view, which builds the selected tab's
+    // screen: the history's is built when it is first shown, not at launch.
+    setSelectedIndex(getMeasureViewControllerIndex());
+    TabBarController::loadView();
+}
+
 void MainTabBarController::viewDidLoad()
 {
     TabBarController::viewDidLoad();

@@ -2,7 +2,8 @@
 // The application's three-tab bar: history (index 0), measure (1) and settings (2), with a raised
 // centre button for measuring that is selected exactly when the measure tab is, whatever selected
 // it (a tap on the button or a tab, or code). The bar draws no selection plate: each tab shows its
-// own active and inactive pictures. It starts on the measure tab.
+// own active and inactive pictures. It starts on the measure tab, and a tab's screen is built when
+// the tab is first shown.
 //
 // The centre button is as large as its picture and sits on the bar's centre; a picture taller than
 // the bar sticks out above it by the difference (the bar's bottom edge stays its bottom edge).
@@ -47,6 +48,7 @@ public:
     void setSelectedViewController(ViewController *controller) override;
 
 protected:
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
