@@ -117,6 +117,24 @@ TEST_F(LaunchTest, TheStartUpAnimationEndsInTheLoginFlowOrTheTabBar)
     }
 }
 
+TEST_F(LaunchTest, UnderTheStartUpScreenNoTabAppearsAndOnlyTheMeasureTabIsBuilt)
+{
+    storeLoggedInUser();
+    TestAppDelegate &app = launch();
+    const auto opened = [&] { return analytics->events.count(MeasureViewController::kOpenedEvent); };
+    EXPECT_EQ(opened(), 0) << "the measure screen appeared under the start-up screen";
+    EXPECT_TRUE(app.measureViewController()->isViewLoaded());
+    EXPECT_FALSE(app.historyViewController()->isViewLoaded());
+
+    finishStartUp();
+    ASSERT_EQ(app.window()->rootViewController(), app.tabBarController());
+    EXPECT_EQ(opened(), 1);
+    EXPECT_FALSE(app.historyViewController()->isViewLoaded());
+    app.tabBarController()->setSelectedIndex(MainTabBarController::getHistoryViewControllerIndex());
+    EXPECT_TRUE(app.historyViewController()->isViewLoaded());
+    UserDefaults::standard().removeObjectForKey(KDMeModule::kUserLocalIdKey);
+}
+
 TEST_F(LaunchTest, StartUpScreenPicturesAtBothSizes)
 {
     QImage ended;
