@@ -178,11 +178,16 @@ TEST_F(LaunchTest, TheLaunchHandsTheLoggedInUserToTheTabsAndTheHistorySynchronis
     auto *settings = qobject_cast<SettingsViewController *>(app.settingsViewController());
     ASSERT_TRUE(history && measure && settings);
     EXPECT_EQ(history->currentUser(), app.currentUser());
-    EXPECT_EQ(history->graphViewController()->currentUser(), app.currentUser());
     EXPECT_EQ(measure->currentUser(), app.currentUser());
     EXPECT_EQ(settings->currentUser(), app.currentUser());
-    // The history synchronises the user it was given with the server the launch configured.
+    // The history synchronises the user it was given with the server the launch configured (before
+    // its screen is built).
     EXPECT_TRUE(waitUntil([&] { return testServer.requestCountTo(QStringLiteral("/users/heartrate/sync")) >= 1; }));
+    // Its chart, built with the screen when the tab is first shown, charts that user.
+    finishStartUp();
+    app.tabBarController()->setSelectedIndex(MainTabBarController::getHistoryViewControllerIndex());
+    ASSERT_TRUE(history->graphViewController());
+    EXPECT_EQ(history->graphViewController()->currentUser(), app.currentUser());
 }
 
 TEST_F(LaunchTest, LifeCycleStartsAndStopsDetectionOnlyOnTheMeasureTabInFront)
