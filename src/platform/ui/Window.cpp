@@ -12,6 +12,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 QPointer<Window> &keyWindowRef()
 {
@@ -159,7 +161,9 @@ void Window::setRootViewController(ViewController *controller)
 
 QPixmap Window::grabContent() const
 {
-    const double scale = DeviceProfile::current().screenScale;
+    // At the screen's own pixel density: the transition shows it on this screen only (a finer copy
+    // would cost time and memory at the start of every transition, and be scaled down each frame).
+    const double scale = std::max(1.0, devicePixelRatioF());
     QPixmap pixmap(m_content->size() * scale);
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::black);
