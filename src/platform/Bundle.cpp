@@ -1,35 +1,16 @@
 #include "platform/Bundle.h"
 
-#include "platform/ConsoleLog.h"
 #include "platform/DeviceProfile.h"
+#include "platform/JsonFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 std::mutex mainMutex;
 std::unique_ptr<Bundle> mainBundle;
 QString mainPathOverride;
-
-QVariantMap readJsonObject(const QString &path, bool *found)
-{
-    QFile file(path);
-    *found = false;
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!document.isObject()) {
-        ConsoleLog::log(QStringLiteral("Bundle: %1 is not a JSON object (%2)").arg(path, error.errorString()));
-        return {};
-    }
-    *found = true;
-    return document.object().toVariantMap();
-}
 }
 
 Bundle::Bundle(QString path)
@@ -79,7 +60,7 @@ QVariantMap Bundle::infoDictionary() const
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_info) {
         bool found = false;
-        m_info = std::make_unique<QVariantMap>(readJsonObject(m_path + QStringLiteral("/Info.json"), &found));
+        m_info = std::make_unique<QVariantMap>(JsonFile::readObject(m_path + QStringLiteral("/Info.json"), QStringLiteral("Bundle"), &found));
     }
     return *m_info;
 }
@@ -142,8 +123,9 @@ const QVariantMap *Bundle::table(const QString &language, const QString &tableNa
     auto it = m_tables.find(cacheKey);
     if (it == m_tables.end()) {
         bool found = false;
-        QVariantMap entries = readJsonObject(
-            m_path + QLatin1Char('/') + language + QStringLiteral(".lproj/") + tableName + QStringLiteral(".json"), &found);
+        QVariantMap entries = JsonFile::readObject(
+            m_path + QLatin1Char('/') + language + QStringLiteral(".lproj/") + tableName + QStringLiteral(".json"),
+            QStringLiteral("Bundle"), &found);
         it = m_tables.emplace(cacheKey, found ? std::make_unique<QVariantMap>(std::move(entries)) : nullptr).first;
     }
     return it->second.get();

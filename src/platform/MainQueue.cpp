@@ -1,12 +1,11 @@
 #include "platform/MainQueue.h"
 
+#include "platform/BlockingCall.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
-
-#include <condition_variable>
-#include <mutex>
 
 void MainQueue::async(std::function<void()> fn)
 {
@@ -30,17 +29,7 @@ void MainQueue::sync(const std::function<void()> &fn)
         fn();
         return;
     }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    async([&] {
-        fn();
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        done.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return finished; });
+    BlockingCall::run([](std::function<void()> call) { async(std::move(call)); }, fn);
 }
 
 bool MainQueue::isMain()

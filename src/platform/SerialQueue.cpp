@@ -1,5 +1,7 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/BlockingCall.h"
+
 #include <QThread>
 
 SerialQueue::SerialQueue(QString name)
@@ -38,17 +40,7 @@ void SerialQueue::sync(const std::function<void()> &fn)
         fn();
         return;
     }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    async([&] {
-        fn();
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        done.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return finished; });
+    BlockingCall::run([this](std::function<void()> call) { async(std::move(call)); }, fn);
 }
 
 bool SerialQueue::isCurrent() const

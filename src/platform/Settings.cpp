@@ -1,32 +1,14 @@
 #include "platform/Settings.h"
 
 #include "platform/Bundle.h"
-#include "platform/ConsoleLog.h"
+#include "platform/JsonFile.h"
 #include "platform/Paths.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <mutex>
 
 namespace {
 std::mutex sharedMutex;
 std::shared_ptr<Settings> sharedSettings;
-
-QVariantMap readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!document.isObject()) {
-        ConsoleLog::log(QStringLiteral("Settings: ignoring %1 (%2)").arg(path, error.errorString()));
-        return {};
-    }
-    return document.object().toVariantMap();
-}
 }
 
 Settings::Settings(QVariantMap values)
@@ -50,8 +32,8 @@ void Settings::setShared(std::shared_ptr<Settings> settings)
 
 std::shared_ptr<Settings> Settings::loadDefault()
 {
-    QVariantMap values = readFile(Bundle::main().path() + QStringLiteral("/Settings.json"));
-    values = merged(values, readFile(Paths::dataDirectory() + QStringLiteral("/Settings.json")));
+    QVariantMap values = JsonFile::readObject(Bundle::main().path() + QStringLiteral("/Settings.json"), QStringLiteral("Settings"));
+    values = merged(values, JsonFile::readObject(Paths::dataDirectory() + QStringLiteral("/Settings.json"), QStringLiteral("Settings")));
     return std::make_shared<Settings>(values);
 }
 

@@ -7,6 +7,7 @@
 #include "stylesheet/KDStyleSheetImportReader.h"
 #include "stylesheet/KDStyleSheetLoader.h"
 #include "stylesheet/KDStyleSheetLogger.h"
+#include "stylesheet/KDStyleSheetTools.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -18,17 +19,6 @@
 namespace {
 std::mutex globalMutex;
 std::shared_ptr<KDStyleSheet> globalSheet;
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString describe(const QVariant &value)
 {
@@ -255,7 +245,7 @@ void KDStyleSheet::styleElementWithStyles(QObject *element, const QString &style
 {
     if (!element)
         return;
-    const QStringList names = trimSpacesAndTabs(styles).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList names = KDStyleSheetTools::trimSpacesAndTabs(styles).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &name : names)
         styleElementWithSingleStyle(element, name);
 }

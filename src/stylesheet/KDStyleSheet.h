@@ -65,8 +65,9 @@ public:
 
     // Applies the styles named in `styles` (names separated by spaces) to `element`, in order.
     void styleElementWithStyles(QObject *element, const QString &styles);
-    // Applies one style; an unknown style name does nothing.
-    void styleElementWithSingleStyle(QObject *element, const QString &style);
+    // Applies one style; an unknown style name does nothing. Every style applied passes here (a
+    // subclass may watch the names).
+    virtual void styleElementWithSingleStyle(QObject *element, const QString &style);
     // The body of a style when it is a map; none for an unknown style or one without properties. A
     // body of any other kind is reported and removed.
     std::optional<QVariantMap> getStyleObject(const QString &style);

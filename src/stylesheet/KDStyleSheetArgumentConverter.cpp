@@ -2,14 +2,15 @@
 
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "stylesheet/KDStyleSheetArgumentHelper.h"
 #include "stylesheet/KDStyleSheetArgumentProcessor.h"
+#include "stylesheet/KDStyleSheetTools.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMargins>
 #include <QPixmap>
@@ -24,17 +25,6 @@
 #include <cmath>
 
 namespace {
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString quoted(const QString &text)
 {
@@ -240,7 +230,7 @@ QImage KDStyleSheetArgumentConverter::getImageForPath(const QString &text, QStri
     }
 
     QString reason;
-    QString path = trimSpacesAndTabs(text);
+    QString path = KDStyleSheetTools::trimSpacesAndTabs(text);
     QStringList caps;
     if (path.startsWith(QLatin1Char('('))) {
         const qsizetype close = path.indexOf(QLatin1Char(')'));
@@ -248,7 +238,7 @@ QImage KDStyleSheetArgumentConverter::getImageForPath(const QString &text, QStri
             const QStringList parts = path.mid(1, close - 1).split(QLatin1Char(' '));
             if (parts.size() == 2 || parts.size() == 4)
                 caps = parts;
-            path = trimSpacesAndTabs(path.mid(close + 1));
+            path = KDStyleSheetTools::trimSpacesAndTabs(path.mid(close + 1));
         }
     }
     QList<double> capValues;
@@ -371,7 +361,8 @@ bool KDStyleSheetArgumentConverter::listToStructure(const QVariantList &list, QM
             return false;
         }
         const QString family = list[0].toString();
-        QFont font = family == QLatin1String("system") ? QGuiApplication::font() : QFont(family);
+        // "system" is the screen layer's system font, so that a sheet's font matches the code's.
+        QFont font = family == QLatin1String("system") ? Font::systemFont(*size) : QFont(family);
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(*size))));
         for (qsizetype i = 2; i < list.size(); ++i) {
             const QString trait = list[i].toString().toLower();

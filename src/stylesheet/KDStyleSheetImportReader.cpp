@@ -7,17 +7,6 @@
 
 namespace {
 const QString importPrefix = QStringLiteral("#import ");
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
 }
 
 KDStyleSheetImportReader::KDStyleSheetImportReader(const Bundle &bundle, Warning warning)
@@ -34,7 +23,7 @@ std::optional<QString> KDStyleSheetImportReader::importNameInLine(const QString 
     const qsizetype comment = name.indexOf(QLatin1Char('#'));
     if (comment >= 0)
         name.truncate(comment);
-    return trimSpacesAndTabs(name);
+    return KDStyleSheetTools::trimSpacesAndTabs(name);
 }
 
 std::optional<QStringList> KDStyleSheetImportReader::parseImports(const QString &name)

@@ -31,3 +31,14 @@ QString KDStyleSheetTools::getFullFilePath(const QString &name, const Bundle &bu
         return name;
     return resourcePath(name, bundle);
 }
+
+QString KDStyleSheetTools::trimSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
+        ++start;
+    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
+        --end;
+    return text.mid(start, end - start);
+}

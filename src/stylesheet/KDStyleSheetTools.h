@@ -1,5 +1,5 @@
 #pragma once
-// Finding style-sheet files. A sheet is a bundle resource of type "yaml", looked up in the bundle's
+// Finding style-sheet files, and trimming the names and values read from them. A sheet is a bundle resource of type "yaml", looked up in the bundle's
 // "stylesheets" folder, then at its top level and in its language folders. Stateless; any thread.
 #include <QString>
 
@@ -17,4 +17,6 @@ public:
     static bool isResourceName(const QString &name);
     // The folder of the bundle that holds the sheets.
     static QString sheetFolder();
+    // `text` without the spaces and tabs at both ends (other white space is kept).
+    static QString trimSpacesAndTabs(const QString &text);
 };

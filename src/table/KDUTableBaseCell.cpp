@@ -1,5 +1,6 @@
 #include "table/KDUTableBaseCell.h"
 
+#include "platform/ui/Drawing.h"
 #include "platform/ui/ImageView.h"
 
 #include <QPainter>
@@ -17,24 +18,15 @@ const int kCardOuterWidth = 296;
 const int kInsideLeft = 13;   // the card's inside: from the left shadow to the right one
 const int kInsideWidth = 293;
 
-QPixmap canvas(int width, int height)
-{
-    QPixmap pixmap(width * 2, height * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
 // An edge shadow: a soft grey column, darker towards the card.
 Image drawnShadow(bool left)
 {
-    QPixmap pixmap = canvas(2, 1);
-    QPainter painter(&pixmap);
+    Drawing drawing(QSizeF(2, 1), 2);
     QLinearGradient gradient(0, 0, 2, 0);
     gradient.setColorAt(left ? 0 : 1, QColor(0, 0, 0, 25));
     gradient.setColorAt(left ? 1 : 0, QColor(0, 0, 0, 90));
-    painter.fillRect(QRectF(0, 0, 2, 1), gradient);
-    return Image(pixmap);
+    drawing.painter().fillRect(QRectF(0, 0, 2, 1), gradient);
+    return Image(drawing.pixmap());
 }
 
 // The piece above a first cell (or below a last one): a soft shade just outside the card's rounded
@@ -42,9 +34,8 @@ Image drawnShadow(bool left)
 Image drawnCap(bool top)
 {
     const int height = top ? 9 : 6;
-    QPixmap pixmap = canvas(kCardWidth, height);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Drawing drawing(QSizeF(kCardWidth, height), 2);
+    QPainter &painter = drawing.painter();
     QPainterPath path;
     // The piece sits at y -3 (top) or h - 3 (bottom); the card's edge is 3.5 or 1.5 points in.
     if (top)
@@ -54,7 +45,7 @@ Image drawnCap(bool top)
     painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
-    return Image(pixmap);
+    return Image(drawing.pixmap());
 }
 
 // The card: a rounded rectangle whose ends are round only where the section begins or ends.

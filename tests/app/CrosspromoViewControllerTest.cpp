@@ -44,6 +44,7 @@ const QString kUtm = "?utm_source=pulsory_pro&utm_medium=iphone&utm_campaign=cro
 class CrosspromoViewControllerTest : public ::testing::Test {
 protected:
     TestEnvironment environment;
+    ScopedApplicationStyleSheet sheet;
     ScopedURLOpener urls;
 };
 

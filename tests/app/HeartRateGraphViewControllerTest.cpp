@@ -29,6 +29,7 @@ protected:
     }
 
     TestEnvironment environment;
+    ScopedApplicationStyleSheet sheet;
     AnimationClock clock;
     HeartRateGraphViewController graph;
 };

@@ -58,6 +58,7 @@ protected:
     }
 
     TestEnvironment environment;
+    ScopedApplicationStyleSheet sheet;
     AnimationClock clock;
     DeviceProfile m_profile = DeviceProfile::current();
 };
@@ -266,5 +267,5 @@ TEST_F(TourViewControllerTest, TheApplicationsSheetRestylesTheControls)
     KDStyleSheet::setGlobalStyleSheet(previous);
     EXPECT_EQ(tour->titleLabel()->textColor(), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(tour->descriptionLabel()->textAlignment(), int(Qt::AlignRight));
-    EXPECT_EQ(makeTour(false)->titleLabel()->textColor(), QColor(70, 70, 77)); // the code's own look otherwise
+    EXPECT_EQ(makeTour(false)->titleLabel()->textColor(), QColor(70, 70, 77)); // the application's sheet otherwise
 }

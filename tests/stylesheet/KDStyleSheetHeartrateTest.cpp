@@ -68,7 +68,7 @@ TEST(HeartrateStyleSheet, LoadsWithItsImportsAndDefinesTheVariablesCodeReads)
     EXPECT_EQ(sheet.loadedFiles(),
               (QStringList{QStringLiteral("heartrate-palette"), QStringLiteral("heartrate-account"), QStringLiteral("heartrate-measurement"),
                            QStringLiteral("heartrate-settings"), QStringLiteral("heartrate-measure"),
-                           QStringLiteral("heartrate-history"), QStringLiteral("heartrate")}));
+                           QStringLiteral("heartrate-history"), QStringLiteral("heartrate-screens"), QStringLiteral("heartrate")}));
     EXPECT_EQ(environment.logLines().size(), 1) << environment.logLines().join(QLatin1Char('\n')).toStdString(); // the summary
     EXPECT_TRUE(sheet.getMainColor().isValid());
     EXPECT_TRUE(sheet.getMainTintColor().isValid());
@@ -91,6 +91,7 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         "buttonBarButtonBackgroundImagePressed", "stepProgressViewStepImageNormal", "stepProgressViewStepImageHighlighted",
         "stepProgressViewTint", "stepLabelsActiveColor", "stepLabelsInactiveColor", "textColor", "mainUIColor",
         "buttonBarView.backgroundColor"};
+    const QStringList label{"font", "textColor"};
     const QHash<QString, QStringList> fields{
         {"KDLoginModuleViewController", loginModule},
         {"KDLoginStartViewController", {"textColor", "buttonTextColor", "hideLinesBetweenBigButtons"}},
@@ -176,6 +177,28 @@ TEST(HeartrateStyleSheet, StylesOnlyTheFieldsOfTheScreensItNames)
         {"MeasureViewController.howToMeasureLabel", {"font", "textColor"}},
         {"StartUpLoadingViewController", {"backgroundColor"}},
         {"StartUpLoadingViewController.serverLabel", {"font", "textColor"}},
+        {"CrosspromoViewController", {"backgroundColor"}},
+        {"CrosspromoViewController.topTitleLabel", label},
+        {"CrosspromoViewController.bottomTitleLabel", label},
+        {"CrosspromoViewController.appNameLabel", label},
+        {"CrosspromoViewController.downloadButton", {"font", "titleColor"}},
+        {"CrosspromoViewController.closeButton", {}},
+        {"TourViewController", {"backgroundColor"}},
+        {"TourViewController.titleLabel", label},
+        {"TourViewController.descriptionLabel", label},
+        {"TourViewController.pageControl", {}},
+        {"TourViewController.closeButton", {}},
+        {"TourViewController.dataCarousel", {}},
+        {"HeartRateGraphViewController", {"backgroundColor"}},
+        {"HeartRateGraphViewController.graphImageView", {}},
+        {"HeartRateGraphViewController.minValueLabel", label},
+        {"HeartRateGraphViewController.midValueLabel", label},
+        {"HeartRateGraphViewController.maxValueLabel", label},
+        {"HeartRateGraphViewController.bubbleView", {}},
+        {"HeartRateGraphViewController.bubbleValueLabel", {}},
+        {"HeartRateGraphViewController.bubbleValueUnitLabel", label},
+        {"HeartRateGraphViewController.bubbleBackgroundLabel", {"backgroundColor"}},
+        {"HeartRateGraphViewController.bubbleArrowView", {}},
     };
     TestEnvironment environment;
     KDStyleSheet sheet(QStringLiteral("heartrate"), applicationBundle());

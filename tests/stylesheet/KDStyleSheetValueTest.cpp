@@ -2,6 +2,7 @@
 // variants and caps, pattern brushes, and the fitting of values and lists to Qt types.
 #include "StyleSheetFixtures.h"
 #include "platform/DeviceProfile.h"
+#include "platform/ui/Font.h"
 #include "stylesheet/KDStyleSheet.h"
 #include "stylesheet/KDStyleSheetArgumentHelper.h"
 #include "stylesheet/KDStyleSheetArgumentProcessor.h"
@@ -9,7 +10,6 @@
 
 #include <QBrush>
 #include <QFont>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMargins>
 #include <QPixmap>
@@ -209,7 +209,7 @@ TEST_F(KDStyleSheetValues, ListsFitRectanglesSizesPointsInsetsAndFonts)
     EXPECT_EQ(font.value<QFont>().weight(), QFont::Bold);
     EXPECT_TRUE(font.value<QFont>().italic());
     ASSERT_TRUE(fit(list({"system", "15"}), QMetaType::fromType<QFont>(), &font));
-    EXPECT_EQ(font.value<QFont>().family(), QGuiApplication::font().family());
+    EXPECT_EQ(font.value<QFont>().family(), Font::systemFont(15).family());
 
     const struct {
         QVariant value;

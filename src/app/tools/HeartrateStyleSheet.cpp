@@ -17,6 +17,12 @@ Image HeartrateStyleSheet::imageForVariableName(const QString &name)
     return Image(QPixmap::fromImage(image), KDStyleSheetArgumentHelper::capInsetsOfImage(image));
 }
 
+QColor HeartrateStyleSheet::colorForVariableName(const QString &name)
+{
+    const QVariant value = KDStyleSheet::globalStyleSheet()->objectForVariableName(name);
+    return value.typeId() == QMetaType::QColor ? value.value<QColor>() : QColor();
+}
+
 Image HeartrateStyleSheet::navBarButtonImageRed()
 {
     return imageForVariableName(QStringLiteral("$navBarButtonImageRed"));

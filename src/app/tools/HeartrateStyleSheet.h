@@ -2,7 +2,8 @@
 // The application's style sheet: the launch loads the sheet "heartrate" into one of these and makes
 // it the global sheet. The class methods hand out the navigation-bar button images that the global
 // sheet defines as variables, as screen-layer images with their cap insets (a null image when the
-// sheet lacks the variable or its image). Main thread only, like every sheet read.
+// sheet lacks the variable or its image), and the palette's colours for pictures that screens draw
+// in code. Main thread only, like every sheet read.
 #include "platform/ui/Image.h"
 #include "stylesheet/KDDefaultStyleSheet.h"
 
@@ -19,4 +20,6 @@ public:
 
     // The global sheet's variable `name` as an image; null when there is none.
     static Image imageForVariableName(const QString &name);
+    // The global sheet's variable `name` as a colour; an invalid colour when there is none.
+    static QColor colorForVariableName(const QString &name);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -22,11 +23,8 @@ Image &appearanceBackground()
 Image builtInButtonImage(bool back, bool done, bool pressed)
 {
     const int w = 40, h = 30;
-    QPixmap pixmap(w * 2, h * 2);
-    pixmap.fill(Qt::transparent);
-    pixmap.setDevicePixelRatio(2);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Drawing drawing(QSizeF(w, h), 2);
+    QPainter &painter = drawing.painter();
     QPainterPath path;
     const QRectF box(0.5, 0.5, w - 1, h - 1);
     if (back) {
@@ -53,8 +51,7 @@ Image builtInButtonImage(bool back, bool done, bool pressed)
     painter.setBrush(gradient);
     painter.setPen(QPen(QColor(0, 0, 0, 110), 1));
     painter.drawPath(path);
-    painter.end();
-    return Image(pixmap, back ? QMarginsF(14, 8, 6, 8) : QMarginsF(6, 8, 6, 8));
+    return Image(drawing.pixmap(), back ? QMarginsF(14, 8, 6, 8) : QMarginsF(6, 8, 6, 8));
 }
 }
 

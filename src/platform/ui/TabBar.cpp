@@ -1,5 +1,6 @@
 #include "platform/ui/TabBar.h"
 
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TabBarItem.h"
 
@@ -11,14 +12,12 @@ namespace {
 // An image drawn in one colour through its own alpha (the phone's tinted tab images).
 QPixmap tinted(const Image &image, const QColor &color)
 {
-    QPixmap pixmap(image.pixmap().size());
-    pixmap.setDevicePixelRatio(image.pixmap().devicePixelRatio());
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    Drawing drawing(image.size(), image.pixmap().devicePixelRatio());
+    QPainter &painter = drawing.painter();
     painter.drawPixmap(0, 0, image.pixmap());
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), image.size().toSize()), color);
-    return pixmap;
+    painter.fillRect(QRectF(QPointF(0, 0), image.size()), color);
+    return drawing.pixmap();
 }
 }
 

@@ -1,12 +1,14 @@
 #include "app/views/crosspromo/CrosspromoViewController.h"
 
-#include "app/views/CloseCrossImage.h"
+#include "app/tools/HeartrateStyleSheet.h"
 #include "app/tools/Tools.h"
+#include "app/views/CloseCrossImage.h"
 #include "app/views/crosspromo/CrosspromoViewControllerDelegate.h"
 #include "common/KDEventLog.h"
 #include "common/KDLocalization.h"
 #include "platform/Format.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -45,42 +47,37 @@ QString localized(const QString &key, const QString &comment)
     return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
 }
 
+// One of the palette's six icon colours ("$appIconColor1" ... "$appIconColor6"), chosen by the name.
 QColor iconColor(const QString &name)
 {
-    static const QColor palette[] = {{237, 33, 90}, {52, 152, 219}, {46, 174, 96}, {243, 156, 18}, {142, 68, 173}, {52, 73, 94}};
+    constexpr uint kIconColors = 6;
     uint hash = 0;
     for (QChar c : name)
         hash = hash * 31 + c.unicode();
-    return palette[hash % (sizeof(palette) / sizeof(palette[0]))];
+    return HeartrateStyleSheet::colorForVariableName(QStringLiteral("$appIconColor%1").arg(hash % kIconColors + 1));
 }
 
 // An application's icon drawn in code: a rounded square in the application's colour with its initial.
 QPixmap appIcon(const QString &name, double scale)
 {
-    QPixmap pixmap(int(kIconSize * scale), int(kIconSize * scale));
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Drawing drawing(QSizeF(kIconSize, kIconSize), scale);
+    QPainter &painter = drawing.painter();
     QPainterPath square;
     square.addRoundedRect(QRectF(0, 0, kIconSize, kIconSize), 10, 10);
     painter.fillPath(square, iconColor(name));
-    painter.setPen(Qt::white);
+    painter.setPen(HeartrateStyleSheet::colorForVariableName(QStringLiteral("$white")));
     painter.setFont(Font::boldSystemFont(24));
     painter.drawText(QRectF(0, 0, kIconSize, kIconSize), Qt::AlignCenter, name.left(1).toUpper());
-    return pixmap;
+    return drawing.pixmap();
 }
 
-// The maker's emblem: a red disc with a white pulse line.
+// The maker's emblem: a disc in the palette's "$heartColor" with a white pulse line.
 QPixmap logo(double scale)
 {
-    QPixmap pixmap(int(kLogoSize * scale), int(kLogoSize * scale));
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Drawing drawing(QSizeF(kLogoSize, kLogoSize), scale);
+    QPainter &painter = drawing.painter();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(237, 33, 90));
+    painter.setBrush(HeartrateStyleSheet::colorForVariableName(QStringLiteral("$heartColor")));
     painter.drawEllipse(QRectF(0, 0, kLogoSize, kLogoSize));
     QPainterPath pulse(QPointF(8, 30));
     pulse.lineTo(20, 30);
@@ -89,10 +86,11 @@ QPixmap logo(double scale)
     pulse.lineTo(36, 26);
     pulse.lineTo(39, 30);
     pulse.lineTo(48, 30);
-    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(HeartrateStyleSheet::colorForVariableName(QStringLiteral("$white")), 3, Qt::SolidLine,
+                        Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(pulse);
-    return pixmap;
+    return drawing.pixmap();
 }
 
 
@@ -172,7 +170,8 @@ CrosspromoViewController::Row CrosspromoViewController::makeRow(int tag, bool to
     View *root = view();
     const QString urlName = top ? topApp(tag).urlName : bottomApp(tag).value_or(App{}).urlName;
     Row row;
-    row.icon = new ImageView(Image(appIcon(urlName, 2.0)), root);
+    row.icon = new ImageView(root);
+    row.urlName = urlName;
     row.name = new Label(root);
     row.name->setText(displayName(urlName));
     row.button = new Button(root, Button::Custom);
@@ -191,7 +190,7 @@ CrosspromoViewController::Row CrosspromoViewController::makeRow(int tag, bool to
 void CrosspromoViewController::setupViews()
 {
     View *root = view();
-    m_logoView = new ImageView(Image(logo(2.0)), root);
+    m_logoView = new ImageView(root);
     m_topTitleLabel = new Label(root);
     m_bottomTitleLabel = new Label(root);
     m_closeButton = new Button(root, Button::Custom);
@@ -206,38 +205,39 @@ void CrosspromoViewController::setupViews()
 
 void CrosspromoViewController::applyStyle()
 {
-    view()->setBackgroundColor(Qt::white);
     for (Label *title : {m_topTitleLabel.data(), m_bottomTitleLabel.data()}) {
-        title->setFont(Font::boldSystemFont(16));
-        title->setTextColor(QColor(70, 70, 77));
         title->setTextAlignment(Qt::AlignHCenter);
         title->setAdjustsFontSizeToFitWidth(true);
         title->setMinimumFontSize(11);
     }
     for (const QList<Row> *rows : {&m_topRows, &m_bottomRows}) {
         for (const Row &row : *rows) {
-            row.name->setFont(Font::boldSystemFont(12));
             row.name->setAdjustsFontSizeToFitWidth(true);
             row.name->setMinimumFontSize(9);
-            row.name->setTextColor(QColor(70, 70, 77));
             row.icon->setContentMode(ImageView::ScaleAspectFit);
-            row.button->setFont(Font::boldSystemFont(13));
-            row.button->setTitleColor(Qt::white, Button::Normal);
+            row.icon->setImage(Image(appIcon(row.urlName, 2.0)));
         }
     }
     for (const Row &row : std::as_const(m_bottomRows))
         row.name->setTextAlignment(Qt::AlignHCenter);
-    m_closeButton->setImage(Image(closeCrossImage(2.0)));
-    // The application's sheet may restyle the screen ("CrosspromoViewController") and each control
-    // ("CrosspromoViewController.<outlet>"; the download buttons share "...downloadButton").
+    m_logoView->setImage(Image(logo(2.0)));
+    m_closeButton->setImage(Image(closeCrossImage(2.0, HeartrateStyleSheet::colorForVariableName(QStringLiteral("$textColorDark")))));
+    // Colours and fonts come from the application's sheet: the screen ("CrosspromoViewController")
+    // and each control ("CrosspromoViewController.<outlet>"; the rows' name labels share
+    // "...appNameLabel", the download buttons "...downloadButton"); the drawn pictures take the
+    // palette's colours.
     const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
     const QString name = QStringLiteral("CrosspromoViewController");
     sheet->styleElementWithStyles(view(), name);
     sheet->styleElementWithStyles(m_topTitleLabel, name + QStringLiteral(".topTitleLabel"));
     sheet->styleElementWithStyles(m_bottomTitleLabel, name + QStringLiteral(".bottomTitleLabel"));
     sheet->styleElementWithStyles(m_closeButton, name + QStringLiteral(".closeButton"));
-    for (Button *button : topButtons() + bottomButtons())
-        sheet->styleElementWithStyles(button, name + QStringLiteral(".downloadButton"));
+    for (const QList<Row> *rows : {&m_topRows, &m_bottomRows}) {
+        for (const Row &row : *rows) {
+            sheet->styleElementWithStyles(row.name, name + QStringLiteral(".appNameLabel"));
+            sheet->styleElementWithStyles(row.button, name + QStringLiteral(".downloadButton"));
+        }
+    }
 }
 
 void CrosspromoViewController::localizeUI()

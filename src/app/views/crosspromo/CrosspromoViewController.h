@@ -77,6 +77,7 @@ private:
         QPointer<ImageView> icon;
         QPointer<Label> name;
         QPointer<Button> button;
+        QString urlName;
     };
 
     void setupViews();

@@ -1,9 +1,11 @@
 #include "app/views/result/HeartRateBubbleView.h"
 
+#include "app/tools/HeartrateStyleSheet.h"
 #include "app/tools/Tools.h"
 #include "app/views/AttributedLabel.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -18,7 +20,6 @@
 
 namespace {
 constexpr double kValueFontSize = 28;
-constexpr double kUnitFontSize = 9;
 }
 
 HeartRateBubbleView::HeartRateBubbleView(QWidget *parent) : View(parent)
@@ -39,18 +40,17 @@ HeartRateBubbleView::HeartRateBubbleView(QWidget *parent) : View(parent)
 
 QColor HeartRateBubbleView::bodyColor()
 {
-    return QColor(242, 242, 244);
+    return HeartrateStyleSheet::colorForVariableName(QStringLiteral("$bubbleColor"));
 }
 
 void HeartRateBubbleView::applyStyle()
 {
+    // The body colour is the sheet's "$bubbleColor"; the screen's sheet styles the unit label.
     setBackgroundColor(Qt::transparent);
     m_backgroundLabel->setBackgroundColor(bodyColor());
     m_backgroundLabel->setCornerRadius(8);
     m_valueLabel->setFont(Font::named(Tools::kHeartRateFontName, kValueFontSize));
     m_valueLabel->setTextAlignment(Qt::AlignHCenter);
-    m_unitLabel->setFont(Font::boldSystemFont(kUnitFontSize));
-    m_unitLabel->setTextColor(QColor(142, 142, 147));
     m_unitLabel->setTextAlignment(Qt::AlignHCenter);
     const double scale = DeviceProfile::current().screenScale >= 2 ? 2.0 : 1.0;
     m_arrowView->setImage(Image(QPixmap::fromImage(arrowImage(bodyColor(), scale))));
@@ -58,17 +58,13 @@ void HeartRateBubbleView::applyStyle()
 
 QImage HeartRateBubbleView::arrowImage(const QColor &color, double scale)
 {
-    QImage image(int(kArrowWidth * scale), int(kArrowHeight * scale), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Drawing drawing(QSizeF(kArrowWidth, kArrowHeight), scale);
     QPainterPath path(QPointF(0, 0));
     path.lineTo(kArrowWidth, 0);
     path.lineTo(kArrowWidth / 2.0, kArrowHeight);
     path.closeSubpath();
-    painter.fillPath(path, color);
-    return image;
+    drawing.painter().fillPath(path, color);
+    return drawing.image();
 }
 
 void HeartRateBubbleView::layoutSubviews()

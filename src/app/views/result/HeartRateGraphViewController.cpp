@@ -6,7 +6,6 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Format.h"
 #include "platform/ui/Animator.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -65,15 +64,11 @@ void HeartRateGraphViewController::viewDidLoad()
 
 void HeartRateGraphViewController::applyStyle()
 {
-    view()->setBackgroundColor(Qt::white);
     m_graphImageView->setContentMode(ImageView::ScaleToFill);
-    for (Label *label : {m_minValueLabel.data(), m_midValueLabel.data(), m_maxValueLabel.data()}) {
-        label->setFont(Font::systemFont(11));
-        label->setTextColor(QColor(120, 120, 128));
+    for (Label *label : {m_minValueLabel.data(), m_midValueLabel.data(), m_maxValueLabel.data()})
         label->setTextAlignment(Qt::AlignHCenter);
-    }
-    // The application's sheet may restyle the screen ("HeartRateGraphViewController") and each
-    // control ("HeartRateGraphViewController.<outlet>").
+    // Colours and fonts come from the application's sheet: the screen ("HeartRateGraphViewController")
+    // and each control ("HeartRateGraphViewController.<outlet>").
     const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
     const QString name = QStringLiteral("HeartRateGraphViewController");
     sheet->styleElementWithStyles(view(), name);

@@ -1,7 +1,8 @@
 #include "app/views/tour/TourViewController.h"
 
-#include "app/views/CloseCrossImage.h"
+#include "app/tools/HeartrateStyleSheet.h"
 #include "app/tools/Tools.h"
+#include "app/views/CloseCrossImage.h"
 #include "app/views/PageControl.h"
 #include "app/views/tour/TourCarouselView.h"
 #include "app/views/tour/TourViewControllerDelegate.h"
@@ -115,20 +116,15 @@ void TourViewController::setupViews()
 
 void TourViewController::applyStyle()
 {
-    view()->setBackgroundColor(Qt::white);
-    m_titleLabel->setFont(Font::boldSystemFont(18));
-    m_titleLabel->setTextColor(QColor(70, 70, 77));
     m_titleLabel->setTextAlignment(Qt::AlignHCenter);
     m_titleLabel->setNumberOfLines(0);
-    m_descriptionLabel->setFont(Font::systemFont(14));
-    m_descriptionLabel->setTextColor(QColor(110, 110, 118));
     m_descriptionLabel->setTextAlignment(Qt::AlignHCenter);
     m_descriptionLabel->setNumberOfLines(0);
     m_dataCarousel->setBackgroundColor(Qt::transparent);
     m_pageControl->setBackgroundColor(Qt::transparent);
-    m_closeButton->setImage(Image(closeCrossImage(2.0)));
-    // The application's sheet may restyle the screen ("TourViewController") and each control
-    // ("TourViewController.<outlet>").
+    m_closeButton->setImage(Image(closeCrossImage(2.0, HeartrateStyleSheet::colorForVariableName(QStringLiteral("$textColorDark")))));
+    // Colours and fonts come from the application's sheet: the screen ("TourViewController") and
+    // each control ("TourViewController.<outlet>").
     const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
     const QString name = QStringLiteral("TourViewController");
     sheet->styleElementWithStyles(view(), name);
