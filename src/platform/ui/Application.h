@@ -21,6 +21,7 @@
 #include <QUrl>
 
 class QSystemTrayIcon;
+class QWidget;
 class Window;
 
 class Application : public QObject {
@@ -80,7 +81,8 @@ private:
     bool m_closesToTray = true;
     bool m_idleTimerDisabled = false;
     int m_badgeNumber = 0;
-    QPointer<Window> m_window;
+    // The watched Window, held as a QWidget: while ~QWidget hides it, it is no Window any more.
+    QPointer<QWidget> m_window;
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<ScreenSaverInhibitor> m_screenSaverInhibitor;
 };
