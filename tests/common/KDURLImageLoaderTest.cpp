@@ -290,7 +290,7 @@ TEST_F(KDURLImageLoaderTest, ACancelledLoadNeverAnswersAndAbortsItsDownload)
     Answers cached;
     auto operation = m_loader->loadImageWithURLString(m_server.url("/image.png"), cached.block());
     // Wait without turning the main queue, so the hand-over is still queued.
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(scaledTimeout(5000));
     while (!operation->isFinished() && !deadline.hasExpired())
         QThread::yieldCurrentThread();
     ASSERT_TRUE(operation->isFinished());

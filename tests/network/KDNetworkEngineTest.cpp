@@ -405,11 +405,11 @@ TEST_F(EngineFixture, HugeUnreadableAndMissingRepliesEndInErrorResponses)
         for (const TestServerReply &reply : c.replies)
             server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), reply);
         // A short time-out where the server never answers; the others must not need one (reading
-        // 32 MB before giving up takes seconds in a sanitized build on a busy machine).
-        engine->setRequestTimeoutMilliseconds(c.status == 0 ? 300 : 60000);
+        // 32 MB before giving up takes seconds, more in a sanitized build: the scale gives room).
+        engine->setRequestTimeoutMilliseconds(c.status == 0 ? 300 : scaledTimeout(10000));
         Outcome outcome;
         add(outcome);
-        ASSERT_TRUE(waitFor(outcome, 120000));
+        ASSERT_TRUE(waitFor(outcome, 40000));
         ASSERT_EQ(outcome.events, QStringList{QStringLiteral("error")});
         EXPECT_EQ(outcome.error->httpStatusCode(), c.status);
         ASSERT_TRUE(outcome.error->error().has_value());

@@ -3,6 +3,7 @@
 #include "platform/camera/ReplayCaptureDevice.h"
 #include "platform/camera/SyntheticCaptureDevice.h"
 #include "platform/camera/VideoFileCaptureDevice.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ Sampled sample(const VideoFrame &frame)
 
 bool eventually(const std::function<bool()> &condition, int ms = 5000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(scaledTimeout(ms));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

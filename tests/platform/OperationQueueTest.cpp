@@ -1,5 +1,6 @@
 #include "platform/OperationQueue.h"
 #include "platform/SerialQueue.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ private:
 
 bool eventually(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(scaledTimeout(5000));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

@@ -476,7 +476,7 @@ TEST(CameraManager, ListenerHoldsARecordedSourceAtTheDecodersDoor)
 
     listener.startHeartRateMeasurement();
     int mostWaiting = 0;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(scaledTimeout(10000));
     while (signals < kFrames && !deadline.hasExpired()) {
         // Let the source run ahead until it is held back (or the door is full, or it has nothing
         // left), then decode what waits.
