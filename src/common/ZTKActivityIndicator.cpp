@@ -1,6 +1,7 @@
 #include "common/ZTKActivityIndicator.h"
 
 #include "platform/DeviceProfile.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animator.h"
@@ -75,12 +76,9 @@ ZTKActivityIndicator::ZTKActivityIndicator()
     setAutoresizingMask(FlexibleMargins);
     setAlpha(0);
     setProperRotation(false);
-    QPointer<ZTKActivityIndicator> self(this);
     m_orientationObserver = NotificationCenter::defaultCenter().addObserver(
-        Device::OrientationDidChangeNotification, [self](const Notification &) {
-            if (self)
-                self->setProperRotation(true);
-        });
+        Device::OrientationDidChangeNotification,
+        bindToLifetime(this, [this](const Notification &) { setProperRotation(true); }));
 }
 
 ZTKActivityIndicator::~ZTKActivityIndicator()
@@ -207,11 +205,7 @@ void ZTKActivityIndicator::persist()
 void ZTKActivityIndicator::hide()
 {
     assertMainQueue("hide");
-    QPointer<ZTKActivityIndicator> self(this);
-    Animator::animate(kHideDuration, [this] { setAlpha(0); }, [self](bool) {
-        if (self)
-            self->hidden();
-    });
+    Animator::animate(kHideDuration, [this] { setAlpha(0); }, bindToLifetime(this, [this](bool) { hidden(); }));
 }
 
 void ZTKActivityIndicator::hideAfterDelay()

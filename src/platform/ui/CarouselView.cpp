@@ -1,7 +1,8 @@
 #include "platform/ui/CarouselView.h"
 
-#include "platform/ui/CarouselDataSource.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/CarouselDataSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,20 +83,19 @@ void CarouselView::scrollToItemAtIndex(int index, bool animated)
         return;
     }
     auto idHolder = std::make_shared<int>(0);
-    QPointer<CarouselView> self(this);
     const int id = animator.animateProperties(
         kScrollDuration, {{this, "scrollOffset", qreal(target)}},
-        [self, idHolder](bool finished) {
-            if (!self || self->m_scrollAnimation != *idHolder)
+        bindToLifetime(this, [this, idHolder](bool finished) {
+            if (m_scrollAnimation != *idHolder)
                 return;
-            self->m_scrollAnimation = 0;
-            if (finished && self->m_delegate)
-                self->m_delegate->carouselDidEndScrollingAnimation(*self);
-        },
-        Animator::Options{}, [self] {
-            if (self && self->m_delegate)
-                self->m_delegate->carouselWillBeginScrollingAnimation(*self);
-        });
+            m_scrollAnimation = 0;
+            if (finished && m_delegate)
+                m_delegate->carouselDidEndScrollingAnimation(*this);
+        }),
+        Animator::Options{}, bindToLifetime(this, [this] {
+            if (m_delegate)
+                m_delegate->carouselWillBeginScrollingAnimation(*this);
+        }));
     *idHolder = id;
     m_scrollAnimation = id;
 }

@@ -1,6 +1,7 @@
 #include "app/views/measure/CircularProgressView.h"
 
 #include "platform/Clock.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/ui/Animator.h"
 
 #include <algorithm>
@@ -118,18 +119,11 @@ void CircularProgressView::fillWithDelta(float delta)
         m_toValue = std::min(target, kHoldValue);
 
     m_fillAnimationDuration = duration;
-    QPointer<CircularProgressView> self(this);
     auto idHolder = std::make_shared<int>(0);
     const int id = addProgressAnimation(
         fillAnimationFromValue(m_fromValue, *m_toValue, duration),
-        [self] {
-            if (self)
-                self->m_fillAnimationStart = nowSeconds();
-        },
-        [self, idHolder](bool finished) {
-            if (self)
-                self->fillStepEnded(*idHolder, finished);
-        });
+        bindToLifetime(this, [this] { m_fillAnimationStart = nowSeconds(); }),
+        bindToLifetime(this, [this, idHolder](bool finished) { fillStepEnded(*idHolder, finished); }));
     *idHolder = id;
     m_fillAnimation = id;
 }
@@ -169,18 +163,14 @@ void CircularProgressView::showCancelAnimation()
     m_toValue = 0.0f;
     m_cancelAnimationDuration = kCancelDuration;
 
-    QPointer<CircularProgressView> self(this);
     auto idHolder = std::make_shared<int>(0);
     const int id = addProgressAnimation(
         fillAnimationFromValue(m_fromValue, 0.0f, kCancelDuration),
-        [self] {
-            if (self)
-                self->m_cancelAnimationStart = nowSeconds();
-        },
-        [self, idHolder](bool) {
-            if (self && self->m_cancelAnimation == *idHolder)
-                self->m_cancelAnimation = 0;
-        });
+        bindToLifetime(this, [this] { m_cancelAnimationStart = nowSeconds(); }),
+        bindToLifetime(this, [this, idHolder](bool) {
+            if (m_cancelAnimation == *idHolder)
+                m_cancelAnimation = 0;
+        }));
     *idHolder = id;
     m_cancelAnimation = id;
 }

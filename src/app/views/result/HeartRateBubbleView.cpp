@@ -4,6 +4,7 @@
 #include "app/tools/Tools.h"
 #include "app/views/AttributedLabel.h"
 #include "platform/DeviceProfile.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
@@ -110,16 +111,15 @@ void HeartRateBubbleView::countUp(int from, int to, double duration)
     Animator::Options options;
     options.curve = Animator::Curve::Linear;
     auto idHolder = std::make_shared<int>(0);
-    QPointer<HeartRateBubbleView> self(this);
     const int id = animator.animateProperties(
         duration, {{this, "countUpProgress", 1.0}},
-        [self, idHolder](bool finished) {
-            if (!self || self->m_countUpAnimation != *idHolder)
+        bindToLifetime(this, [this, idHolder](bool finished) {
+            if (m_countUpAnimation != *idHolder)
                 return;
-            self->m_countUpAnimation = 0;
+            m_countUpAnimation = 0;
             if (finished)
-                self->showHeartRate(self->m_countTo);
-        },
+                showHeartRate(m_countTo);
+        }),
         options);
     *idHolder = id;
     m_countUpAnimation = id;

@@ -5,6 +5,7 @@
 #include "common/KDLocalization.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Format.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -239,7 +240,6 @@ void HeartRateGraphViewController::animateToPlacement(int heartRate, const Heart
     const QRect bubble = bubbleFrame();
     const QRect arrow = m_bubbleView->arrowFrameForLeft(m_arrowLeft);
     QPointer<HeartRateBubbleView> bubbleView = m_bubbleView;
-    QPointer<HeartRateGraphViewController> self(this);
     auto idHolder = std::make_shared<int>(0);
     Animator::Options options;
     options.curve = Animator::Curve::EaseOut;
@@ -249,13 +249,11 @@ void HeartRateGraphViewController::animateToPlacement(int heartRate, const Heart
             bubbleView->setFrame(bubble);
             bubbleView->arrowView()->setFrame(arrow);
         },
-        [self, idHolder](bool) {
-            if (!self)
-                return;
-            if (self->m_bubbleAnimation == *idHolder)
-                self->m_bubbleAnimation = 0;
-            self->m_animateHeartRateValue = false;
-        },
+        bindToLifetime(this, [this, idHolder](bool) {
+            if (m_bubbleAnimation == *idHolder)
+                m_bubbleAnimation = 0;
+            m_animateHeartRateValue = false;
+        }),
         options);
     *idHolder = id;
     m_bubbleAnimation = id;
