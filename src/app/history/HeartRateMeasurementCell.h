@@ -9,13 +9,13 @@
 // ("HeartRateMeasurementCell.<outlet>").
 //
 // Main thread only. The cell owns its views; it keeps no reference to the measurement it shows.
+#include "app/views/AttributedLabel.h"
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QColor>
 #include <QPointer>
 
-class AttributedLabel;
 class ImageView;
 class Label;
 
