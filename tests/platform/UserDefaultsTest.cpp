@@ -5,11 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,22 +116,17 @@ TEST(UserDefaults, AFileThatCannotBeReadIsNeverWrittenOver)
     const QByteArray before = file.readAll();
     file.close();
 
-    // No file descriptor left at the moment of the read: the limit is the lowest free descriptor.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const int lowestFree = dup(0);
-    ASSERT_GE(lowestFree, 0);
-    close(lowestFree);
-    const rlimit exhausted{rlim_t(lowestFree), limit.rlim_max};
-    std::unique_ptr<UserDefaults> defaults;
-    bool written = true;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
-    defaults = std::make_unique<UserDefaults>(path);
-    written = defaults->setValue(QStringLiteral("lastSync"), 7);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-
-    EXPECT_FALSE(written);
+    // While a directory stands at the path the file cannot be read; what it held waits beside it.
+    const QString held = path + QStringLiteral(".held");
+    ASSERT_TRUE(QFile::rename(path, held));
+    ASSERT_TRUE(QDir().mkdir(path));
+    const auto defaults = std::make_unique<UserDefaults>(path);
+    EXPECT_FALSE(defaults->setValue(QStringLiteral("lastSync"), 7));
     EXPECT_EQ(defaults->integerForKey(QStringLiteral("lastSync")), 7);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QDir(path).isEmpty());
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::rename(held, path));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     file.close();
