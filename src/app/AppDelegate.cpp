@@ -330,6 +330,8 @@ void AppDelegate::makeWindow()
     QPointer<ViewController> target = m_meModule->shouldPresentLoginViewController() ? loginViewController() : nullptr;
     if (!target)
         target = m_tabBarController.data();
+    else if (!target->parent())
+        target->setParent(m_window.get()); // owned by the window even if it never takes its place
     QPointer<StartUpLoadingViewController> splashGuard(splash);
     splash->animateLoadingCompletionHandler(bindToLifetime(this, [this, splashGuard, target] {
         // An early answer (a 402) may have put another screen in its place: leave that one.

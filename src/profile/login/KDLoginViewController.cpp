@@ -221,7 +221,9 @@ void KDLoginViewController::backgroundTouched()
 
 bool KDLoginViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == view() || watched == m_containerView) && event->type() == QEvent::MouseButtonPress)
+    // The type first: the filter also sees the events of views being destroyed, when view() is no
+    // longer a View.
+    if (event->type() == QEvent::MouseButtonPress && (watched == view() || watched == m_containerView))
         backgroundTouched();
     return ViewController::eventFilter(watched, event);
 }

@@ -173,7 +173,9 @@ void KDRegisterEmailViewController::backgroundTouched()
 
 bool KDRegisterEmailViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == view() || watched == m_contentView) && event->type() == QEvent::MouseButtonPress)
+    // The type first: the filter also sees the events of views being destroyed, when view() is no
+    // longer a View.
+    if (event->type() == QEvent::MouseButtonPress && (watched == view() || watched == m_contentView))
         backgroundTouched();
     return KDRegisterViewController::eventFilter(watched, event);
 }
