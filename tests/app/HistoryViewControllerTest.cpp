@@ -16,6 +16,7 @@
 #include "database/StoreTestFixture.h"
 #include "network/account/KDNLoginSuccessResponse.h"
 #include "network/engine/KDNetworkEngine.h"
+#include "network/heartrate/KDNetworkEngineHeartRateSync.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Image.h"
@@ -396,6 +397,16 @@ TEST_F(HistoryTest, ALoggedInUserIsSynchronisedOnArrivalAndAfterEveryChange)
         return server.requestCount() > before;
     }, 15000));
     EXPECT_EQ(monthsOf(history->dataSource()), QStringList{"Apr 2013 x1"});
+    // The server's answer drops the measurement from the file, and the synchronisation ends before
+    // the store closes.
+    EXPECT_TRUE(waitUntil([&] {
+        settle(16);
+        return queryFile(storePath(), QStringLiteral("SELECT COUNT(*) FROM \"KDCoreDataHeartRateMeasurement\" WHERE \"serverId\" = %1")
+                                          .arg(onServer))
+                   == QVariantList{0}
+               && !KDNetworkEngineHeartRateSync::isUploading(*engine) && engine->operationCount() == 0;
+    }, 15000));
+    settle();
 }
 
 TEST_F(HistoryTest, ASavedMeasurementReloadsAndResetsAForeignFilter)

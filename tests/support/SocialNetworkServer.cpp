@@ -52,6 +52,11 @@ SocialNetworkServer::SocialNetworkServer()
     installRoutes();
 }
 
+SocialNetworkServer::~SocialNetworkServer()
+{
+    m_server.stop();
+}
+
 QString SocialNetworkServer::graphBaseURL() const
 {
     return m_server.baseURL() + QStringLiteral("/graph");

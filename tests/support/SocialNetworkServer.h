@@ -33,6 +33,10 @@ public:
     static const QString kAppId;
 
     SocialNetworkServer();
+    // Stops the server first: its handlers read the members below.
+    ~SocialNetworkServer();
+    SocialNetworkServer(const SocialNetworkServer &) = delete;
+    SocialNetworkServer &operator=(const SocialNetworkServer &) = delete;
 
     TestServer &server() { return m_server; }
     QString graphBaseURL() const;
