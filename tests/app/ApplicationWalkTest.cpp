@@ -284,8 +284,9 @@ TEST_P(ApplicationWalkTest, LaunchLogInMeasureSaveSeeItInTheHistoryAndOnTheServe
     ASSERT_TRUE(measure);
     EXPECT_EQ(measure->currentUser(), m_app->currentUser());
     // (The recording plays as fast as the sensor takes it: the whole measurement may pass between
-    // two looks.)
-    ASSERT_TRUE(runUntil([&] { return measure->currentMeasurement() != nullptr; })) << "the recording gives a measurement";
+    // two looks. The clock stands still meanwhile, so that however slowly this machine decodes, the
+    // measurement cannot run into its time-out.)
+    ASSERT_TRUE(waitUntil([&] { return measure->currentMeasurement() != nullptr; })) << "the recording gives a measurement";
     EXPECT_FALSE(measure->isMeasuring());
     const int rate = measure->currentMeasurement()->heartRateValue().value_or(0);
     EXPECT_GE(rate, 40);
