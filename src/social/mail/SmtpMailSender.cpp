@@ -1,11 +1,52 @@
 #include "social/mail/SmtpMailSender.h"
 
+#include <QLibrary>
+
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace {
+// libcurl is loaded when the first mail is sent, not with the application: it and the libraries
+// it needs would take their share of every start for a feature used now and then.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    CURLcode (*easySetopt)(CURL *, CURLoption, ...) = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    CURLcode (*easyGetinfo)(CURL *, CURLINFO, ...) = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+
+    // The library with every function resolved and globally initialised once, or none.
+    static const Curl *shared()
+    {
+        static const Curl *const loaded = [] () -> const Curl * {
+            static QLibrary library(QStringLiteral("curl"), 4);
+            static Curl curl;
+            const auto resolve = [](const char *name) { return library.resolve(name); };
+            curl.globalInit = reinterpret_cast<decltype(curl.globalInit)>(resolve("curl_global_init"));
+            curl.easyInit = reinterpret_cast<decltype(curl.easyInit)>(resolve("curl_easy_init"));
+            curl.easySetopt = reinterpret_cast<decltype(curl.easySetopt)>(resolve("curl_easy_setopt"));
+            curl.easyPerform = reinterpret_cast<decltype(curl.easyPerform)>(resolve("curl_easy_perform"));
+            curl.easyGetinfo = reinterpret_cast<decltype(curl.easyGetinfo)>(resolve("curl_easy_getinfo"));
+            curl.easyStrerror = reinterpret_cast<decltype(curl.easyStrerror)>(resolve("curl_easy_strerror"));
+            curl.easyCleanup = reinterpret_cast<decltype(curl.easyCleanup)>(resolve("curl_easy_cleanup"));
+            curl.slistAppend = reinterpret_cast<decltype(curl.slistAppend)>(resolve("curl_slist_append"));
+            curl.slistFreeAll = reinterpret_cast<decltype(curl.slistFreeAll)>(resolve("curl_slist_free_all"));
+            if (!curl.globalInit || !curl.easyInit || !curl.easySetopt || !curl.easyPerform || !curl.easyGetinfo
+                || !curl.easyStrerror || !curl.easyCleanup || !curl.slistAppend || !curl.slistFreeAll)
+                return nullptr;
+            if (curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+                return nullptr;
+            return &curl;
+        }();
+        return loaded;
+    }
+};
+
 struct Upload {
     const QByteArray *data;
     qsizetype offset = 0;
@@ -31,11 +72,9 @@ QByteArray angleAddress(const QString &address)
 SmtpMailSender::Result SmtpMailSender::send(const SmtpSettings &settings, const QString &from, const QStringList &recipients,
                                             const QByteArray &message)
 {
-    static std::once_flag globalInit;
-    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     Result result;
-    CURL *curl = curl_easy_init();
+    const Curl *lib = Curl::shared();
+    CURL *curl = lib ? lib->easyInit() : nullptr;
     if (!curl) {
         result.error = QStringLiteral("The mail library could not start.");
         return result;
@@ -48,43 +87,43 @@ SmtpMailSender::Result SmtpMailSender::send(const SmtpSettings &settings, const 
     const QByteArray caFile = settings.caFile.toUtf8();
     curl_slist *rcpt = nullptr;
     for (const QString &recipient : recipients)
-        rcpt = curl_slist_append(rcpt, angleAddress(recipient).constData());
+        rcpt = lib->slistAppend(rcpt, angleAddress(recipient).constData());
     Upload upload{&message};
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easySetopt(curl, CURLOPT_URL, url.constData());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    lib->easySetopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        lib->easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
     if (!user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        lib->easySetopt(curl, CURLOPT_USERNAME, user.constData());
+        lib->easySetopt(curl, CURLOPT_PASSWORD, password.constData());
     }
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, sender.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib->easySetopt(curl, CURLOPT_MAIL_FROM, sender.constData());
+    lib->easySetopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    lib->easySetopt(curl, CURLOPT_READFUNCTION, readMessage);
+    lib->easySetopt(curl, CURLOPT_READDATA, &upload);
+    lib->easySetopt(curl, CURLOPT_UPLOAD, 1L);
+    lib->easySetopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    lib->easySetopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = lib->easyPerform(curl);
     if (code == CURLE_OK) {
         result.accepted = true;
     } else {
         long response = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+        lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response);
         result.error = QStringLiteral("%1 (server reply %2)")
-                           .arg(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)))
+                           .arg(QString::fromUtf8(errorBuffer[0] ? errorBuffer : lib->easyStrerror(code)))
                            .arg(response);
     }
-    curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
+    lib->slistFreeAll(rcpt);
+    lib->easyCleanup(curl);
     return result;
 }

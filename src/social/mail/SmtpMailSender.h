@@ -1,5 +1,5 @@
 #pragma once
-// Delivers one MIME message over SMTP with libcurl: TLS from the start ("smtps") or STARTTLS that
+// Delivers one MIME message over SMTP with libcurl (loaded with the first mail): TLS from the start ("smtps") or STARTTLS that
 // must succeed, the server's certificate verified, login when a user is set, a connect and a total
 // time-out. `send` blocks: call it on a worker thread. The message is accepted only when the server
 // accepted every step up to the end of DATA.
