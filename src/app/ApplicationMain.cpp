@@ -1,6 +1,8 @@
 #include "app/ApplicationMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/views/startup/StartUpLoadingViewController.h"
+#include "app/views/tabbar/MainTabBarController.h"
 #include "platform/Bundle.h"
 #include "platform/ConsoleLog.h"
 #include "platform/camera/CaptureDevice.h"
@@ -8,6 +10,7 @@
 #include "platform/camera/ReplayCaptureDevice.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScreenSaverInhibitor.h"
 
 #include <QDBusConnection>
@@ -80,6 +83,9 @@ int run(ExceptionCatchingApplication &app, const ApplicationHooks &hooks)
     QApplication::setApplicationDisplayName(Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString());
     installCameraProvider();
     Application::applyDeviceOptions(QApplication::arguments());
+    // The largest pictures of the first screens are decoded on a worker while the launch goes on.
+    Image::prefetch({StartUpLoadingViewController::splashImageName(), StartUpLoadingViewController::kLogoImageName,
+                     MainTabBarController::kBackgroundImageName, QStringLiteral("navbar_bg")});
     Application application;
     // Closing the window ends the application (and with it the reminders).
     application.setClosesToTray(false);

@@ -97,3 +97,26 @@ TEST(BundleImages, EveryNamedImageIsRenderedFromItsDrawingAtBothScales)
         EXPECT_DOUBLE_EQ(retina.devicePixelRatio(), 2.0);
     }
 }
+
+TEST(BundleImages, PrefetchedPicturesAreThoseLoadedOnTheMainThread)
+{
+    // An opaque picture, one with transparency, and a name the bundle lacks.
+    for (const QString &name : {StartUpLoadingViewController::kTallSplashImageName, QStringLiteral("navbar_button_red"),
+                               QStringLiteral("no_such_picture")}) {
+        SCOPED_TRACE(name.toStdString());
+        Image::clearCache();
+        const Image loaded = Image::named(name);
+        Image::clearCache();
+        Image::prefetch({name});
+        const Image prefetched = Image::named(name);
+        ASSERT_EQ(prefetched.isNull(), loaded.isNull());
+        if (loaded.isNull())
+            continue;
+        EXPECT_EQ(prefetched.size(), loaded.size());
+        EXPECT_DOUBLE_EQ(prefetched.pixmap().devicePixelRatio(), loaded.pixmap().devicePixelRatio());
+        EXPECT_EQ(prefetched.pixmap().hasAlphaChannel(), loaded.pixmap().hasAlphaChannel());
+        EXPECT_EQ(prefetched.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                  loaded.pixmap().toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    Image::clearCache();
+}

@@ -7,12 +7,49 @@
 #include <QHash>
 #include <QPainter>
 #include <QRectF>
+#include <QThreadPool>
+
+#include <future>
+#include <mutex>
 
 namespace {
 QHash<QString, Image> &cache()
 {
     static QHash<QString, Image> images;
     return images;
+}
+
+// The bundle image in the form the screen's pixmaps take (opaque pictures without an alpha
+// channel, the others premultiplied), so that making the pixmap converts nothing.
+QImage decodeForPixmap(const QString &name, double scale)
+{
+    QImage image = Bundle::main().image(name, scale);
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    bool opaque = true;
+    for (int y = 0; opaque && y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    image.convertTo(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// Decodings under way or done, by name, until `named` takes them.
+struct Prefetched {
+    std::mutex mutex;
+    QHash<QString, std::shared_future<QImage>> images;
+};
+
+Prefetched &prefetched()
+{
+    static Prefetched shared;
+    return shared;
 }
 
 void drawPiece(QPainter &painter, const QPixmap &pixmap, const QRectF &target, const QRectF &sourcePoints)
@@ -38,7 +75,12 @@ Image Image::named(const QString &name)
     auto it = cache().constFind(name);
     if (it != cache().constEnd())
         return *it;
-    QImage image = Bundle::main().image(name, DeviceProfile::current().screenScale);
+    std::shared_future<QImage> decoding;
+    {
+        std::lock_guard<std::mutex> lock(prefetched().mutex);
+        decoding = prefetched().images.take(name);
+    }
+    QImage image = decoding.valid() ? decoding.get() : Bundle::main().image(name, DeviceProfile::current().screenScale);
     Image result;
     if (!image.isNull()) {
         // Converted in place: the decoded picture is not copied.
@@ -60,9 +102,25 @@ Image Image::fromFile(const QString &path)
     return result;
 }
 
+void Image::prefetch(const QStringList &names)
+{
+    const double scale = DeviceProfile::current().screenScale;
+    std::lock_guard<std::mutex> lock(prefetched().mutex);
+    for (const QString &name : names) {
+        if (name.isEmpty() || cache().contains(name) || prefetched().images.contains(name))
+            continue;
+        auto task = std::make_shared<std::packaged_task<QImage()>>([name, scale] { return decodeForPixmap(name, scale); });
+        prefetched().images.insert(name, task->get_future().share());
+        QThreadPool::globalInstance()->start([task] { (*task)(); });
+    }
+}
+
 void Image::clearCache()
 {
     cache().clear();
+    // Decodings still under way finish on their own; their results are dropped.
+    std::lock_guard<std::mutex> lock(prefetched().mutex);
+    prefetched().images.clear();
 }
 
 QSizeF Image::size() const

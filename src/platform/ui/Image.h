@@ -6,11 +6,16 @@
 // `named` looks an image up by name in the main bundle, preferring the "@2x" file on the device's
 // scale, and caches it; a missing image is a null Image (drawing it does nothing). Main thread only
 // (pixmaps belong to the GUI thread). Images are values; copies share the pixels.
+//
+// `prefetch` decodes bundle images on a worker thread ahead of their first `named` (which then
+// waits for that decoding instead of doing it): the pictures a screen shows first, decoded while
+// the application sets itself up.
 #include <QMarginsF>
 #include <QMetaType>
 #include <QPixmap>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QRectF;
@@ -24,7 +29,9 @@ public:
     static Image named(const QString &name);
     // An image file at a path (its "@2x" suffix decides the ratio); null when it does not load.
     static Image fromFile(const QString &path);
-    // Forgets the cached bundle images (after the main bundle changed).
+    // Starts decoding these bundle images (names as `named` takes them) on a worker thread.
+    static void prefetch(const QStringList &names);
+    // Forgets the cached and prefetched bundle images (after the main bundle changed).
     static void clearCache();
 
     bool isNull() const { return m_pixmap.isNull(); }

@@ -12,6 +12,11 @@ const QString StartUpLoadingViewController::kTallSplashImageName = QStringLitera
 const QString StartUpLoadingViewController::kShortSplashImageName = QStringLiteral("Default.png");
 const QString StartUpLoadingViewController::kLogoImageName = QStringLiteral("splash_logo");
 
+QString StartUpLoadingViewController::splashImageName()
+{
+    return Tools::isIphone5() ? kTallSplashImageName : kShortSplashImageName;
+}
+
 namespace {
 // The logo's centre lies this far above the middle of the screen; the spinner sits below it.
 constexpr int kLogoRaise = 40;
@@ -32,7 +37,7 @@ void StartUpLoadingViewController::viewDidLoad()
     m_splashImageView = new ImageView(root);
     m_splashImageView->setObjectName(QStringLiteral("StartUpLoadingViewController.splashImageView"));
     m_splashImageView->setContentMode(ImageView::ScaleAspectFill);
-    m_splashImageView->setImage(Image::named(Tools::isIphone5() ? kTallSplashImageName : kShortSplashImageName));
+    m_splashImageView->setImage(Image::named(splashImageName()));
 
     m_logoImageView = new ImageView(Image::named(kLogoImageName), root);
     m_logoImageView->setObjectName(QStringLiteral("StartUpLoadingViewController.logoImageView"));

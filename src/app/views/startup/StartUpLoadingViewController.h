@@ -19,6 +19,8 @@ class StartUpLoadingViewController : public ViewController {
 public:
     static const QString kTallSplashImageName;  // "Default-568h.png"
     static const QString kShortSplashImageName; // "Default.png"
+    // The splash picture for the device's screen: the tall one on the tall screen.
+    static QString splashImageName();
     static const QString kLogoImageName;        // "splash_logo"
     static constexpr double kAnimationDuration = 1.0;
 
