@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/views/startup/StartUpLoadingViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
+#include "network/engine/KDNetworkEngine.h"
 #include "platform/Bundle.h"
 #include "platform/ConsoleLog.h"
 #include "platform/camera/CaptureDevice.h"
@@ -16,6 +17,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -77,6 +79,18 @@ void reportFailure(const QString &message)
         QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
 }
 
+// Work on other threads ends before the application object and Qt's own globals go: a request
+// still under way on the server client's workers would be inside Qt's network code (holding its
+// locks) while that is destroyed at exit.
+void endBackgroundWork()
+{
+    // First what may still add a request (the delayed server-settings request), then the requests.
+    QThreadPool::globalInstance()->waitForDone();
+    KDNetworkEngine &engine = KDNetworkEngine::defaultEngine();
+    engine.cancelAllRequests();
+    engine.waitUntilAllRequestsAreFinished();
+}
+
 int run(ExceptionCatchingApplication &app, const ApplicationHooks &hooks)
 {
     QApplication::setApplicationName(QStringLiteral("Pulsory"));
@@ -104,6 +118,7 @@ int run(ExceptionCatchingApplication &app, const ApplicationHooks &hooks)
     if (hooks.didLaunch)
         hooks.didLaunch(delegate);
     const int status = app.exec();
+    endBackgroundWork();
     app.rethrowCaught();
     return status;
 }

@@ -323,6 +323,9 @@ TEST_F(EngineFixture, CancelledRequestsNeverCallBack)
     add(during);
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     engine->cancelAllRequests();
+    // Waiting for it ends although the server still holds the reply: the send was broken off.
+    engine->waitUntilAllRequestsAreFinished();
+    EXPECT_EQ(engine->operationCount(), 0);
     Outcome after;
     add(after);
     ASSERT_TRUE(waitFor(after));

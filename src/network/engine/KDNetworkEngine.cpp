@@ -330,6 +330,12 @@ void KDNetworkEngine::cancelAllRequests()
     cancelAllRequestsExcept(nullptr);
 }
 
+void KDNetworkEngine::waitUntilAllRequestsAreFinished()
+{
+    Q_ASSERT(!m_queue->isCurrent());
+    m_queue->waitUntilAllOperationsAreFinished();
+}
+
 void KDNetworkEngine::cancelAllRequestsExcept(const KDServerOperation *except)
 {
     std::vector<std::shared_ptr<KDServerOperation>> operations;

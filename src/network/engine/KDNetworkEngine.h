@@ -140,6 +140,9 @@ public:
     // Clears the blocks of every queued and running operation and cancels them: none calls back
     // (each reports through its request-dropped block). Later requests run as usual.
     void cancelAllRequests();
+    // Blocks until no operation waits or runs (cancel them first to end them soon). Not from an
+    // operation's own worker.
+    void waitUntilAllRequestsAreFinished();
     // Queued plus running operations.
     int operationCount() const;
 
