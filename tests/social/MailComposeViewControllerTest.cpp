@@ -128,8 +128,9 @@ TEST_F(MailComposeViewControllerTest, PicturesAtBothSizes)
     screenshotsAtBothSizes("social-mail-composer", [&](const QSize &size) {
         MailComposeViewController *composer = show({KDSMailAttachment(QByteArray(30000, 'x'), "heart-rate-chart.png", "image/png")});
         EXPECT_TRUE(composer && waitUntil([&] { return composer->bodyView()->pageText().contains("58 bpm"); }));
-        if (composer)
+        if (composer) {
             EXPECT_GT(composer->bodyView()->height(), size.height() / 3) << "the body keeps room on the short screen";
+        }
         return window->snapshot();
     });
 }

@@ -94,8 +94,9 @@ TEST_F(MailDeliveryTest, AcceptedBySmtpIsSentOverStartTlsOrTls)
         EXPECT_TRUE(messages[0].data.contains("\r\nSubject: My heart rate\r\n"));
         EXPECT_TRUE(messages[0].data.contains("From: runner@example.org"));
         EXPECT_TRUE(opener->opened.isEmpty());
-        if (mode == SmtpResponder::Mode::StartTls)
+        if (mode == SmtpResponder::Mode::StartTls) {
             EXPECT_TRUE(responder.commands().contains("STARTTLS"));
+        }
     }
     EXPECT_FALSE(environment.logContains("s3cret-pass"));
 }
