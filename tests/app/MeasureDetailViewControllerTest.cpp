@@ -303,8 +303,9 @@ TEST_F(MeasureDetailViewControllerTest, DiscardDeletesAtOnceAndOnlyFromTheDiscar
         restart();
         const QList<Measurement::Ptr> all = Measurement::findAll();
         ASSERT_EQ(all.size(), c.rowsAfterRestart) << c.serverId.value_or(0);
-        if (!all.isEmpty())
+        if (!all.isEmpty()) {
             EXPECT_EQ(all[0]->deletedAt().isValid(), c.markedDeleted);
+        }
         for (const Measurement::Ptr &left : all)
             left->deleteEntity();
         ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());

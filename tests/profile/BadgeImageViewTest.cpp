@@ -264,8 +264,9 @@ TEST(BadgeCategoryHeader, TheActionTypeChoosesWhatShowsAndWhatATapDoes)
         header.setHeaderViewActionType(c.type);
         EXPECT_EQ(!header.downloadButton()->isHidden(), c.buttonShown);
         EXPECT_EQ(header.progressLabel()->isHidden(), c.buttonShown);
-        if (c.buttonShown)
+        if (c.buttonShown) {
             EXPECT_EQ(header.downloadButton()->title(), QLatin1String(c.title));
+        }
         header.downloadButtonTapped();
         EXPECT_EQ(delegate.taps.join(QString()), QLatin1String(c.tap));
     }
