@@ -152,7 +152,7 @@ TEST_F(ServiceRequests, AchievementSyncSendsTheLastTimeAndReadsEveryField)
     EXPECT_EQ(parameter.dictionary(), (QVariantMap{{QStringLiteral("lastUpdatedAt"), QStringLiteral("1500")}}));
 }
 
-TEST_F(ServiceRequests, AchievementRepliesThatCannotBeTrustedAreErrors)
+TEST_F(ServiceRequests, AchievementRepliesThatCannotBeTrustedAreErrorsAndBadItemsAreSkipped)
 {
     signIn();
     const struct {
@@ -165,9 +165,12 @@ TEST_F(ServiceRequests, AchievementRepliesThatCannotBeTrustedAreErrors)
         {"server error", jsonText(R"({"error": "boom"})", 500), 500, false, 0},
         {"unavailable", jsonText(R"({})", 503), 503, false, 0},
         {"empty lists", jsonText(R"({"now": 5, "badges": [], "records": null})"), 200, true, 0},
-        {"wrong types read empty", jsonText(R"({"badges": [{"resourceId": {"x": 1}, "content": "text", "state": []}, 7]})"), 200, true, 2},
-        {"id beyond 64 bits", jsonText(R"({"badges": [{"resourceId": 1e300}]})"), 200, false, 0},
-        {"id text beyond 64 bits", jsonText(R"({"records": [{"entityId": "99999999999999999999"}]})"), 200, false, 0},
+        {"wrong types read empty", jsonText(R"({"badges": [{"resourceId": 4, "content": "text", "state": []}]})"), 200, true, 1},
+        // One bad item among good ones: skipped, the others taken.
+        {"no object, no id, ids and times out of range",
+         jsonText(R"({"badges": [{"resourceId": 4}, 7, {"resourceId": {"x": 1}}, {"resourceId": 1e300}, {"resourceId": -3},
+                                 {"resourceId": 5, "entityId": "99999999999999999999"}, {"resourceId": 6, "resourceTimestamp": 1e17},
+                                 {"resourceId": 8}]})"), 200, true, 2},
         {"time beyond the year 9999", jsonText(R"({"now": 1e17})"), 200, false, 0},
         {"html", TestServerReply::raw(200, "<html>maintenance</html>", "text/html"), 200, false, 0},
     };
@@ -183,12 +186,12 @@ TEST_F(ServiceRequests, AchievementRepliesThatCannotBeTrustedAreErrors)
             EXPECT_EQ(outcome.error->httpStatusCode(), c.status);
             continue;
         }
-        ASSERT_EQ(outcome.events, QStringList{QStringLiteral("success")});
+        ASSERT_EQ(outcome.events, QStringList{QStringLiteral("success")}) << outcome.error->description().toStdString();
         const auto reply = outcome.successAs<KDNetworkGamificationDataSuccessResponse>();
         ASSERT_TRUE(reply);
         ASSERT_EQ(reply->badges().size(), c.badges);
         for (const KDNetworkGamificationData &item : reply->badges()) {
-            EXPECT_EQ(item.resourceId, 0);
+            EXPECT_TRUE(item.resourceId == 4 || item.resourceId == 8) << item.resourceId;
             EXPECT_FALSE(item.content.has_value());
             EXPECT_FALSE(item.state.has_value());
         }

@@ -3,6 +3,7 @@
 #include "network/HeartRateSyncFixture.h"
 
 #include "network/engine/KDNErrorResponse.h"
+#include "network/heartrate/KDHeartRateUploadHold.h"
 
 namespace {
 const qint64 kDay = 86400000;
@@ -32,16 +33,12 @@ TEST_F(HeartRateSyncTest, RoundTripLeavesBothSidesEqual)
     EXPECT_TRUE(user->unsyncedHeartRateMeasurements().isEmpty());
 
     // Server side: one changed, one deleted, one new. Local side: two new (one deleted before its
-    // upload), one changed (its update time cleared, as an edit does), one deleted.
+    // upload), one deleted.
     ASSERT_TRUE(server.changeHeartRateMeasurement(serverUserId, s1, measures(99, 5)));
     ASSERT_TRUE(server.deleteHeartRateMeasurement(serverUserId, s2));
     server.addHeartRateMeasurement(serverUserId, kBase + 5 * kDay, measures(55, 2));
     addLocal(kBase + 6 * kDay, 75);
     addLocal(kBase + 7 * kDay, 85)->markAsDeleted();
-    Measurement::Ptr changed = user->heartRateMeasurementWithServerId(s3);
-    changed->setNotes(QStringLiteral("edited"));
-    changed->setMeasurementType(4);
-    changed->setUpdatedAt(QDateTime());
     user->heartRateMeasurementWithServerId(s4)->markAsDeleted();
     ASSERT_TRUE(user->saveAndWait().ok());
 
@@ -58,7 +55,7 @@ TEST_F(HeartRateSyncTest, RoundTripLeavesBothSidesEqual)
     EXPECT_EQ(localSide(), serverSide());
     EXPECT_EQ(localSide().size(), 5);
     EXPECT_EQ(serverSide().value(s1), QStringLiteral("%1|99|5|").arg(kBase));
-    EXPECT_EQ(serverSide().value(s3), QStringLiteral("%1|80|4|edited").arg(kBase + 2 * kDay));
+    EXPECT_EQ(serverSide().value(s3), QStringLiteral("%1|80|3|").arg(kBase + 2 * kDay));
     EXPECT_FALSE(serverSide().contains(s2));
     EXPECT_FALSE(serverSide().contains(s4));
     EXPECT_TRUE(user->markedToBeDeletedHeartRateMeasurements().isEmpty());
@@ -109,10 +106,11 @@ TEST_F(HeartRateSyncTest, ADroppedDownloadLetsTheNextUploadRun)
     SyncOutcome downloaded, uploaded;
     Sync::downloadHeartRateMeasurementsOfUser(*engine, user, downloaded.onSuccess(), downloaded.onError());
     Sync::uploadUnsyncedHeartRateMeasurementsForUser(*engine, user, uploaded.onSuccess(), uploaded.onError());
-    ASSERT_TRUE(waitUntil([&] { return downloaded.ended() && !Sync::isUploading(*engine); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return downloaded.ended() && !Sync::isUploading(*engine); }, 30000));
     drainMainQueue();
     EXPECT_EQ(downloaded.events, QStringList{QStringLiteral("error")});
-    EXPECT_TRUE(uploaded.events.isEmpty()); // dropped with the download's failure, no callback
+    // The upload waited for the download, then failed on its own.
+    EXPECT_EQ(uploaded.events, QStringList{QStringLiteral("error")});
 
     engine->setServerDomain(serverURL);
     EXPECT_EQ(upload().events, QStringList{QStringLiteral("success")});
@@ -142,7 +140,17 @@ TEST_F(HeartRateSyncTest, UploadPassesEndWithinABoundEvenWhenTheServerMisbehaves
         {"answers HTML with 200", {kBase}, {TestServerReply::raw(200, "<html>ok</html>", "text/html")}, {QStringLiteral("error")},
          KDNetworkErrorUnreadableReply, 1, 0},
         {"answers an id beyond 64 bits", {kBase}, {TestServerReply::raw(200, R"({"measureGroups": [{"date": 1735718400000, "id": 1e30}]})", "application/json")},
-         {QStringLiteral("error")}, KDNetworkErrorUnreadableReply, 1, 0},
+         {QStringLiteral("error")}, KDNetworkErrorUploadMadeNoProgress, 1, 0},
+        // One bad group among good ones: the good ones keep their ids, the next pass sends the rest.
+        {"one bad group among good ones", {kBase, kBase + 1, kBase + 2},
+         {TestServerReply::raw(200, R"({"measureGroups": [{"date": 1735718400000, "id": "7001", "updatedAt": 1},
+                                                          {"date": 1735718400001, "id": -7, "updatedAt": 1},
+                                                          {"date": 1735718400002, "id": 7003, "updatedAt": 1}]})", "application/json")},
+         {QStringLiteral("success")}, 0, 2, 3},
+        // One id for three measurements names none of them; the fourth keeps its own.
+        {"one id for three measurements", {kBase, kBase + 1, kBase + 2, kBase + 3},
+         {groups({{kBase, 7001}, {kBase + 1, 7001}, {kBase + 2, 7001}, {kBase + 3, 7004}}), groups({})},
+         {QStringLiteral("error")}, KDNetworkErrorUploadMadeNoProgress, 2, 1},
         {"two measurements share a millisecond", {kBase, kBase, kBase}, {}, {QStringLiteral("success")}, 0, 1, 3},
     };
     for (const auto &c : cases) {
@@ -171,6 +179,7 @@ TEST_F(HeartRateSyncTest, UploadPassesEndWithinABoundEvenWhenTheServerMisbehaves
     for (const Measurement::Ptr &m : user->heartRateMeasurements())
         ids.insert(m->serverId().value_or(0));
     EXPECT_EQ(ids.size(), 3);
+    EXPECT_FALSE(ids.contains(0));
 }
 
 TEST_F(HeartRateSyncTest, AFailingStoreWriteKeepsTheLastDownloadTime)
@@ -323,20 +332,171 @@ TEST_F(HeartRateSyncTest, DownloadRepliesAreMergedByTheirRules)
     // The soft-deleted record that was never uploaded stays, to be uploaded and deleted later.
     EXPECT_EQ(user->markedToBeDeletedHeartRateMeasurements().size(), 1);
 
-    // Replies that cannot be trusted change nothing.
-    const char *untrusted[] = {
-        R"({"now": 1, "measureGroups": [{"id": 99999999999999999999}]})",
-        R"({"now": 1, "measureGroups": [{"id": 8001, "date": 1e20}]})",
-        R"({"now": 1, "measureGroups": [{"date": 1735718400000}]})",
-        R"({"now": 1, "measureGroups": [{"id": 8001, "measures": {"heartRate": 3000000000}}]})",
+    // A "now" that is no server time refuses the whole reply.
+    server.enqueue(QStringLiteral("POST"), syncPath(), TestServerReply::raw(200, R"({"now": 1e20, "measureGroups": [{"id": 8001}]})", "application/json"));
+    const SyncOutcome refused = download();
+    ASSERT_EQ(refused.events, QStringList{QStringLiteral("error")});
+    EXPECT_EQ(refused.error->code(), KDNetworkErrorUnreadableReply);
+    EXPECT_EQ(Sync::lastDownloadTime(*user).toMSecsSinceEpoch(), 1735804800000);
+    EXPECT_FALSE(user->heartRateMeasurementWithServerId(8001));
+}
+
+TEST_F(HeartRateSyncTest, ABadDownloadGroupIsSkippedAndTheOthersAreTaken)
+{
+    // Each bad group stands between two good ones; the good ones and "now" are taken every time.
+    const char *badGroups[] = {
+        R"({"date": 1735718400000, "measures": {"heartRate": 70}})",                 // no id
+        R"({"id": 0, "measures": {"heartRate": 70}})",                                // no positive id
+        R"({"id": -4, "measures": {"heartRate": 70}})",
+        R"({"id": 99999999999999999999, "measures": {"heartRate": 70}})",            // beyond 64 bits
+        R"({"id": 1e30})",
+        R"({"id": "9001x"})",                                                          // no whole number
+        R"({"id": 9001, "date": 1e20})",                                               // no server time
+        R"({"id": 9001, "updatedAt": "soon"})",
+        R"({"id": 9001, "measures": "fast"})",                                         // wrong types
+        R"({"id": 9001, "measures": {"notes": 5}})",
+        R"({"id": 9001, "measures": {"heartRate": "seventy"}})",
+        R"({"id": 9001, "measures": {"measurementType": 3000000000}})",
+        R"({"id": 9001, "measures": {"temperature": "warm"}})",
+        R"({"id": 9001, "measures": {"heartRate": -5}})",                              // implausible
+        R"({"id": 9001, "measures": {"heartRate": 2147483647}})",
+        R"({"id": 9001, "measures": {"heartRate": 34}})",
+        R"({"id": 9001, "measures": {"heartRate": 221}})",
+        R"(7)",
     };
-    for (const char *reply : untrusted) {
-        SCOPED_TRACE(reply);
+    qint64 now = 1735804800000;
+    for (const char *bad : badGroups) {
+        SCOPED_TRACE(bad);
+        environment.clearLog();
+        now += 1000;
+        const QByteArray reply = QStringLiteral(R"({"now": %1, "measureGroups": [
+            {"id": 8001, "date": 1735718400000, "updatedAt": %1, "measures": {"heartRate": 35, "notes": "first"}},
+            %2,
+            {"id": 8002, "date": 1735718460000, "updatedAt": %1, "measures": {"heartRate": 220, "measurementType": 2}}]})")
+                                     .arg(now)
+                                     .arg(QString::fromUtf8(bad))
+                                     .toUtf8();
         server.enqueue(QStringLiteral("POST"), syncPath(), TestServerReply::raw(200, reply, "application/json"));
-        const SyncOutcome outcome = download();
-        ASSERT_EQ(outcome.events, QStringList{QStringLiteral("error")});
-        EXPECT_EQ(outcome.error->code(), KDNetworkErrorUnreadableReply);
-        EXPECT_EQ(Sync::lastDownloadTime(*user).toMSecsSinceEpoch(), 1735804800000);
-        EXPECT_FALSE(user->heartRateMeasurementWithServerId(8001));
+        ASSERT_EQ(download().events, QStringList{QStringLiteral("success")});
+        EXPECT_EQ(Sync::lastDownloadTime(*user).toMSecsSinceEpoch(), now);
+        ASSERT_TRUE(user->heartRateMeasurementWithServerId(8001));
+        EXPECT_EQ(user->heartRateMeasurementWithServerId(8001)->heartRateValue(), 35);
+        ASSERT_TRUE(user->heartRateMeasurementWithServerId(8002));
+        EXPECT_EQ(user->heartRateMeasurementWithServerId(8002)->heartRateValue(), 220);
+        EXPECT_FALSE(user->heartRateMeasurementWithServerId(9001));
+        EXPECT_EQ(user->heartRateMeasurements().size(), 2);
+        EXPECT_TRUE(environment.logContains(QStringLiteral("a downloaded group is skipped")));
     }
+}
+
+TEST_F(HeartRateSyncTest, ALocalEditOfASyncedMeasurementStaysHereAndNoUploadCarriesAnId)
+{
+    const qint64 fromServer = server.addHeartRateMeasurement(serverUserId, kBase, measures(60, 2, QStringLiteral("server")));
+    Measurement::Ptr fromHere = addLocal(kBase + kDay, 70, 1, QStringLiteral("here"));
+    sync();
+    ASSERT_EQ(localSide(), serverSide());
+    const qint64 uploadedId = fromHere->serverId().value_or(0);
+
+    // Both are changed here as the detail screen changes them (the time of change cleared); the
+    // server changes one of them too.
+    for (const Measurement::Ptr &m : {user->heartRateMeasurementWithServerId(fromServer), fromHere}) {
+        m->setNotes(QStringLiteral("edited here"));
+        m->setMeasurementType(5);
+        m->setUpdatedAt(QDateTime());
+    }
+    ASSERT_TRUE(user->saveAndWait().ok());
+    ASSERT_TRUE(server.changeHeartRateMeasurement(serverUserId, fromServer, measures(99, 3, QStringLiteral("changed there"))));
+    const QMap<qint64, QString> serverBefore = serverSide();
+    sync();
+    sync();
+
+    // Not sent again: the server keeps its values; the download does not overwrite the edits.
+    EXPECT_EQ(server.requestCountTo(uploadPath()), 1);
+    EXPECT_EQ(serverSide(), serverBefore);
+    EXPECT_EQ(localSide().value(fromServer), QStringLiteral("%1|60|5|edited here").arg(kBase));
+    EXPECT_EQ(localSide().value(uploadedId), QStringLiteral("%1|70|5|edited here").arg(kBase + kDay));
+    // A deletion from the server still removes an edited measurement.
+    ASSERT_TRUE(server.deleteHeartRateMeasurement(serverUserId, fromServer));
+    sync();
+    EXPECT_FALSE(user->heartRateMeasurementWithServerId(fromServer));
+
+    // Every group of every upload is "date" and "measures" and nothing else.
+    for (const TestServerRequest &request : server.requestsTo(uploadPath())) {
+        for (const QVariant &group : request.json().value(QStringLiteral("measureGroups")).toList())
+            EXPECT_EQ(group.toMap().keys(), (QStringList{QStringLiteral("date"), QStringLiteral("measures")}));
+    }
+}
+
+TEST_F(HeartRateSyncTest, AMeasurementDiscardedWhileItsUploadIsUnderWayIsDeletedOnTheServerByTheNextSync)
+{
+    Measurement::Ptr discarded = addLocal(kBase, 72);
+    addLocal(kBase + 1000, 73);
+    server.enqueue(QStringLiteral("POST"), uploadPath(), TestServerReply::held());
+    SyncOutcome uploaded;
+    Sync::uploadUnsyncedHeartRateMeasurementsForUser(*engine, user, uploaded.onSuccess(), uploaded.onError());
+    ASSERT_TRUE(waitUntil([&] { return server.requestCountTo(uploadPath()) == 1; }));
+
+    // The result screen discards a measurement without server id: removed from the store at once.
+    const KDManagedObjectContextPtr context = discarded->managedObjectContext();
+    discarded->deleteEntity();
+    ASSERT_TRUE(context->saveNestedAndWait().ok());
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return uploaded.ended(); }, 15000));
+    drainMainQueue();
+    ASSERT_EQ(uploaded.events, QStringList{QStringLiteral("success")});
+    ASSERT_EQ(server.heartRateMeasurements(serverUserId).size(), 2);
+    EXPECT_EQ(user->heartRateMeasurements().size(), 1);
+
+    // The next synchronisation deletes it on the server; nothing of it is left here or comes back.
+    sync();
+    sync();
+    EXPECT_EQ(server.heartRateMeasurements(serverUserId).size(), 1);
+    EXPECT_EQ(localSide(), serverSide());
+    EXPECT_EQ(Measurement::findAll().size(), 1);
+}
+
+TEST_F(HeartRateSyncTest, ALostUploadReplyLeavesOneCopyHereAndOnTheServer)
+{
+    for (int i = 0; i < 3; ++i)
+        addLocal(kBase + i * 1000, 70 + i);
+    // The server stores the upload, then the connection breaks before its reply.
+    server.enqueue(QStringLiteral("POST"), uploadPath(), TestServerReply::handledThenReset());
+    const SyncOutcome lost = upload();
+    ASSERT_EQ(lost.events, QStringList{QStringLiteral("error")});
+    ASSERT_EQ(server.heartRateMeasurements(serverUserId).size(), 3);
+    EXPECT_EQ(user->unsyncedHeartRateMeasurements().size(), 3);
+
+    // The history's synchronisation: download and upload queued back to back.
+    SyncOutcome downloaded, uploaded;
+    Sync::downloadHeartRateMeasurementsOfUser(*engine, user, downloaded.onSuccess(), downloaded.onError());
+    Sync::uploadUnsyncedHeartRateMeasurementsForUser(*engine, user, uploaded.onSuccess(), uploaded.onError());
+    ASSERT_TRUE(waitUntil([&] { return downloaded.ended() && uploaded.ended(); }, 15000));
+    drainMainQueue();
+    EXPECT_EQ(downloaded.events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(uploaded.events, QStringList{QStringLiteral("success")});
+    sync();
+
+    EXPECT_EQ(server.heartRateMeasurements(serverUserId).size(), 3);
+    EXPECT_EQ(Measurement::findAll().size(), 3);
+    EXPECT_EQ(localSide(), serverSide());
+    EXPECT_TRUE(user->unsyncedHeartRateMeasurements().isEmpty());
+}
+
+TEST_F(HeartRateSyncTest, AHeldMeasurementWaitsForItsHoldToEnd)
+{
+    Measurement::Ptr held = addLocal(kBase, 72);
+    addLocal(kBase + 1000, 73);
+    KDHeartRateUploadHold hold(*held);
+    ASSERT_EQ(upload().events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(server.heartRateMeasurements(serverUserId).size(), 1);
+    EXPECT_FALSE(held->serverId());
+
+    // Its result screen saves it with a type and note; the upload that follows takes it with them.
+    held->setMeasurementType(3);
+    held->setNotes(QStringLiteral("after the stairs"));
+    ASSERT_TRUE(held->saveAndWait().ok());
+    hold.release();
+    ASSERT_EQ(upload().events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(serverSide().value(held->serverId().value_or(0)), QStringLiteral("%1|72|3|after the stairs").arg(kBase));
+    EXPECT_EQ(localSide(), serverSide());
 }

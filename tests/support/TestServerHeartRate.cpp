@@ -1,6 +1,7 @@
-// The heart-rate routes of the test server: the upload, which hands out ids and update times, and
-// the synchronisation, which deletes what the client lists and answers every measurement changed
-// since the client's "lastUpdatedAt".
+// The heart-rate routes of the test server: the upload, which stores new measurements and hands out
+// their ids and update times (a group with any member but "date" and "measures" refuses the
+// upload), and the synchronisation, which deletes what the client lists and answers every
+// measurement changed since the client's "lastUpdatedAt".
 #include "support/TestServer.h"
 
 #include <QDateTime>
@@ -127,8 +128,8 @@ QVariantMap TestServer::heartRateGroup(const HeartRateRecord &record) const
 
 void TestServer::installHeartRateRoutes()
 {
-    // Upload: a new id and update time for each group, or, for a group that names one of the
-    // user's measurements by "id", that measurement changed.
+    // Upload: a new measurement, id and update time for each group. A group is "date" and
+    // "measures" and nothing else (a member the wire format does not name is refused).
     addRoute(QStringLiteral("POST"), QStringLiteral("/users/(\\d+)/heartrate"), true,
              [this](const TestServerRequest &request, const QRegularExpressionMatch &match) {
                  const quint64 userId = match.captured(1).toULongLong();
@@ -137,46 +138,29 @@ void TestServer::installHeartRateRoutes()
                  const QVariant groups = request.json().value(QStringLiteral("measureGroups"));
                  if (groups.typeId() != QMetaType::QVariantList)
                      return failure(400, QStringLiteral("measureGroups expected"));
-                 std::lock_guard<std::mutex> lock(m_mutex);
-                 std::vector<HeartRateRecord> &stored = m_heartRates[userId];
-                 // Each group with the index of the stored measurement it changes, if any.
-                 std::vector<std::pair<std::optional<size_t>, HeartRateRecord>> parsed;
+                 std::vector<HeartRateRecord> parsed;
                  for (const QVariant &element : groups.toList()) {
                      const QVariantMap group = element.toMap();
                      const QVariant measures = group.value(QStringLiteral("measures"));
                      const std::optional<qint64> date = integerText(group.value(QStringLiteral("date")));
                      const std::optional<QVariantMap> typed = typedMeasures(measures.toMap());
-                     if (!date || !typed || measures.typeId() != QMetaType::QVariantMap)
+                     const QStringList members = group.keys();
+                     if (!date || !typed || measures.typeId() != QMetaType::QVariantMap
+                         || members != QStringList{QStringLiteral("date"), QStringLiteral("measures")})
                          return failure(400, QStringLiteral("malformed measure group"));
                      HeartRateRecord record;
                      record.date = *date;
                      record.measures = *typed;
-                     std::optional<size_t> known;
-                     if (group.contains(QStringLiteral("id"))) {
-                         const std::optional<qint64> id = integerText(group.value(QStringLiteral("id")));
-                         const auto it = std::find_if(stored.begin(), stored.end(), [&](const HeartRateRecord &r) {
-                             return id && r.id == *id && r.deletedAt == 0;
-                         });
-                         if (it == stored.end())
-                             return failure(404, QStringLiteral("no such measurement"));
-                         known = size_t(it - stored.begin());
-                     }
-                     parsed.emplace_back(known, record);
+                     parsed.push_back(record);
                  }
                  // Nothing is stored unless the whole upload is well-formed.
+                 std::lock_guard<std::mutex> lock(m_mutex);
+                 std::vector<HeartRateRecord> &stored = m_heartRates[userId];
                  QVariantList answered;
-                 for (auto &[known, record] : parsed) {
+                 for (HeartRateRecord &record : parsed) {
                      record.updatedAt = serverTimeLocked();
-                     if (known) {
-                         HeartRateRecord &existing = stored[*known];
-                         existing.date = record.date;
-                         existing.measures = record.measures;
-                         existing.updatedAt = record.updatedAt;
-                         record.id = existing.id;
-                     } else {
-                         record.id = m_nextRecordId++;
-                         stored.push_back(record);
-                     }
+                     record.id = m_nextRecordId++;
+                     stored.push_back(record);
                      // Ids as texts, times as numbers: the client reads both.
                      answered.append(QVariantMap{{QStringLiteral("date"), record.date},
                                                  {QStringLiteral("id"), QString::number(record.id)},

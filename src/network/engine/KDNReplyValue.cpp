@@ -89,13 +89,48 @@ bool KDNReplyValue::flag(const QVariant &value)
 
 std::optional<quint64> KDNReplyValue::serverId(const QVariant &value)
 {
+    const std::optional<qint64> id = strictLongLong(value);
+    if (!id || *id <= 0)
+        return std::nullopt;
+    return quint64(*id);
+}
+
+std::optional<qint64> KDNReplyValue::strictLongLong(const QVariant &value)
+{
     if (!KDNJson::isIntegral(value))
         return std::nullopt;
     bool ok = true;
-    const qint64 id = longLong(value, &ok);
-    if (!ok || id <= 0)
+    const qint64 number = longLong(value, &ok);
+    if (!ok)
         return std::nullopt;
-    return quint64(id);
+    return number;
+}
+
+std::optional<int> KDNReplyValue::strictInt(const QVariant &value)
+{
+    const std::optional<qint64> wide = strictLongLong(value);
+    if (!wide || *wide > std::numeric_limits<int>::max() || *wide < std::numeric_limits<int>::min())
+        return std::nullopt;
+    return int(*wide);
+}
+
+std::optional<double> KDNReplyValue::strictNumber(const QVariant &value)
+{
+    if (KDNJson::isNull(value) || isContainerOrFlag(value))
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<QDateTime> KDNReplyValue::strictServerTime(const QVariant &value)
+{
+    const std::optional<qint64> ms = strictLongLong(value);
+    if (!ms || *ms < kEarliestServerTime || *ms > kLatestServerTime)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
 QDateTime KDNReplyValue::serverTime(const QVariant &value, bool *ok)

@@ -35,4 +35,13 @@ public:
     static std::optional<quint64> serverId(const QVariant &value);
     // A server time in milliseconds since 1970 (UTC).
     static QDateTime serverTime(const QVariant &value, bool *ok);
+
+    // Strict readers for members that must be well-formed where they are present: a whole number
+    // (a JSON number without fraction, or a text of optional sign and digits) that fits the field,
+    // a number (a JSON number or a numeric text), a server time in range. Nothing for anything else:
+    // a null, a flag, a container, a text that is no number, a number beyond the field.
+    static std::optional<qint64> strictLongLong(const QVariant &value);
+    static std::optional<int> strictInt(const QVariant &value);
+    static std::optional<double> strictNumber(const QVariant &value);
+    static std::optional<QDateTime> strictServerTime(const QVariant &value);
 };

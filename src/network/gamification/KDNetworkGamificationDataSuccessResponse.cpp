@@ -2,6 +2,7 @@
 
 #include "network/engine/KDNJson.h"
 #include "network/engine/KDNReplyValue.h"
+#include "platform/ConsoleLog.h"
 
 namespace {
 // The object under the key; empty when it is missing, null, no object or empty.
@@ -83,20 +84,28 @@ std::optional<KDNetworkGamificationDataState> stateFrom(const QVariantMap &item,
     return state;
 }
 
-QList<KDNetworkGamificationData> itemsFrom(const QVariantMap &reply, const QString &key, bool *ok)
+QList<KDNetworkGamificationData> itemsFrom(const QVariantMap &reply, const QString &key)
 {
     QList<KDNetworkGamificationData> items;
     for (const QVariant &element : KDNJson::list(reply, key)) {
         const QVariantMap map = KDNJson::mapValue(element);
+        const std::optional<quint64> resourceId = KDNReplyValue::serverId(map.value(QStringLiteral("resourceId")));
+        bool ok = element.typeId() == QMetaType::QVariantMap && resourceId.has_value();
         KDNetworkGamificationData item;
         item.entityType = text(map, "entityType");
-        item.entityId = KDNReplyValue::longLong(map.value(QStringLiteral("entityId")), ok);
+        item.entityId = KDNReplyValue::longLong(map.value(QStringLiteral("entityId")), &ok);
         item.resourceType = text(map, "resourceType");
-        item.resourceId = KDNReplyValue::longLong(map.value(QStringLiteral("resourceId")), ok);
-        item.resourceTimestamp = time(map, "resourceTimestamp", ok);
-        item.resourceVersionCreated = time(map, "resourceVersionCreated", ok);
-        item.content = contentFrom(map, ok);
-        item.state = stateFrom(map, ok);
+        item.resourceId = qint64(resourceId.value_or(0));
+        item.resourceTimestamp = time(map, "resourceTimestamp", &ok);
+        item.resourceVersionCreated = time(map, "resourceVersionCreated", &ok);
+        item.content = contentFrom(map, &ok);
+        item.state = stateFrom(map, &ok);
+        if (!ok) {
+            ConsoleLog::log(QStringLiteral("Achievement sync: an item of \"%1\" is skipped: no object with a positive "
+                                           "\"resourceId\", or a value that does not fit its field")
+                                .arg(key));
+            continue;
+        }
         items.append(item);
     }
     return items;
@@ -117,7 +126,9 @@ std::shared_ptr<KDNetworkGamificationDataSuccessResponse> KDNetworkGamificationD
     const QVariantMap reply = response->dictionary();
     bool ok = true;
     response->m_now = time(reply, "now", &ok);
-    response->m_badges = itemsFrom(reply, QStringLiteral("badges"), &ok);
-    response->m_records = itemsFrom(reply, QStringLiteral("records"), &ok);
-    return ok ? response : nullptr;
+    if (!ok)
+        return nullptr;
+    response->m_badges = itemsFrom(reply, QStringLiteral("badges"));
+    response->m_records = itemsFrom(reply, QStringLiteral("records"));
+    return response;
 }

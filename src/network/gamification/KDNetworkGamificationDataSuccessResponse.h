@@ -6,8 +6,10 @@
 // Read from every item: "entityType", "entityId", "resourceType", "resourceId",
 // "resourceTimestamp", "resourceVersionCreated" and the objects "content" and "state" (absent when
 // missing, null or empty); inside them the texts, the "translations", "stateAssetBaseUrls" and
-// "stateReached" objects and the "values" list (see the value classes). Ids beyond 64 bits and
-// times outside the years 1 to 9999 make the reply unreadable (`fromReply` answers null).
+// "stateReached" objects and the "values" list (see the value classes). An item that is malformed
+// is skipped with a console line and the others are taken: no object, no positive "resourceId", or
+// an id, number or time that does not fit its field (beyond 64 bits, the years 1 to 9999). A "now"
+// that is no server time makes the whole reply unreadable (`fromReply` answers null).
 #include "network/engine/KDNSuccessResponse.h"
 #include "network/gamification/KDNetworkGamificationData.h"
 
@@ -18,7 +20,7 @@
 
 class KDNetworkGamificationDataSuccessResponse : public KDNSuccessResponse {
 public:
-    // Null when an id or time of the reply is out of range.
+    // Null when "now" is out of range.
     static std::shared_ptr<KDNetworkGamificationDataSuccessResponse> fromReply(
         int httpStatusCode, const std::optional<QVariantMap> &responseDictionary);
 

@@ -4,9 +4,11 @@
 #include "network/engine/KDNErrorResponse.h"
 #include "network/engine/KDNetworkEngine.h"
 #include "network/heartrate/KDDatabaseHeartRateMeasurementNetwork.h"
+#include "network/heartrate/KDHeartRateUploadHold.h"
 #include "network/heartrate/KDNSyncHeartRateMeasurementsSuccessResponse.h"
 #include "network/heartrate/KDNUploadHeartRateMeasurementsSuccessResponse.h"
 #include "network/heartrate/KDNetworkHeartRateMeasurementDatabaseMeasurement.h"
+#include "platform/Clock.h"
 #include "platform/ConsoleLog.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -20,22 +22,72 @@ using Measurement = KDDatabaseHeartRateMeasurement;
 
 namespace {
 
-// Engines with an upload run under way. Main thread only.
-std::vector<std::weak_ptr<const KDNetworkEngine>> &uploadingEngines()
+// What the synchronisation keeps per engine. Main thread only.
+struct EngineState {
+    std::weak_ptr<const KDNetworkEngine> engine;
+    bool uploading = false;
+    // Downloads whose request or merge has not ended, and the upload passes waiting for them.
+    int downloads = 0;
+    std::vector<std::function<void()>> afterDownloads;
+};
+
+std::vector<EngineState> &engineStates()
 {
-    static std::vector<std::weak_ptr<const KDNetworkEngine>> engines;
-    return engines;
+    static std::vector<EngineState> states;
+    return states;
+}
+
+EngineState *findState(const KDNetworkEngine &engine)
+{
+    for (EngineState &state : engineStates()) {
+        if (state.engine.lock().get() == &engine)
+            return &state;
+    }
+    return nullptr;
+}
+
+EngineState &stateOf(const KDNetworkEngine &engine)
+{
+    if (EngineState *state = findState(engine))
+        return *state;
+    std::erase_if(engineStates(), [](const EngineState &state) { return state.engine.expired(); });
+    engineStates().push_back(EngineState{engine.shared_from_this()});
+    return engineStates().back();
 }
 
 void setUploading(const KDNetworkEngine &engine, bool uploading)
 {
-    auto &engines = uploadingEngines();
-    std::erase_if(engines, [&](const std::weak_ptr<const KDNetworkEngine> &weak) {
-        const auto strong = weak.lock();
-        return !strong || strong.get() == &engine;
-    });
-    if (uploading)
-        engines.push_back(engine.shared_from_this());
+    stateOf(engine).uploading = uploading;
+}
+
+// Runs `pass` now, or once the engine's downloads under way have ended.
+void afterDownloads(const KDNetworkEngine &engine, std::function<void()> pass)
+{
+    EngineState &state = stateOf(engine);
+    if (state.downloads > 0)
+        state.afterDownloads.push_back(std::move(pass));
+    else
+        pass();
+}
+
+void downloadStarted(const KDNetworkEngine &engine)
+{
+    ++stateOf(engine).downloads;
+}
+
+void downloadEnded(const std::weak_ptr<KDNetworkEngine> &weakEngine)
+{
+    const std::shared_ptr<KDNetworkEngine> engine = weakEngine.lock();
+    if (!engine)
+        return;
+    EngineState &state = stateOf(*engine);
+    if (state.downloads > 0)
+        --state.downloads;
+    if (state.downloads > 0)
+        return;
+    std::vector<std::function<void()>> waiting = std::exchange(state.afterDownloads, {});
+    for (std::function<void()> &pass : waiting)
+        MainQueue::async(std::move(pass));
 }
 
 KDNError syncError(KDNetworkErrorCode code, const QString &why)
@@ -69,6 +121,16 @@ public:
     {
     }
 
+    // The next pass, on a later turn of the main queue once no download of the engine is under way.
+    void schedulePass()
+    {
+        MainQueue::async([self = shared_from_this()] {
+            if (const std::shared_ptr<KDNetworkEngine> engine = self->m_engine.lock())
+                afterDownloads(*engine, [self] { self->pass(); });
+        });
+    }
+
+private:
     void pass()
     {
         const std::shared_ptr<KDNetworkEngine> engine = m_engine.lock();
@@ -78,18 +140,19 @@ public:
             finish(kOtherAccount);
             return;
         }
-        const KDDatabaseUser::MeasurementList unsynced = m_user->unsyncedHeartRateMeasurements();
-        if (unsynced.isEmpty()) {
-            finish(std::nullopt);
-            return;
-        }
         QList<KDNetworkHeartRateMeasurement> wire;
-        wire.reserve(unsynced.size());
         // Measurements sharing a millisecond keep their order, so that each gets its own id.
         auto byDate = std::make_shared<std::multimap<qint64, Measurement::Ptr>>();
-        for (const Measurement::Ptr &measurement : unsynced) {
+        for (const Measurement::Ptr &measurement : m_user->unsyncedHeartRateMeasurements()) {
+            // One with a server id is on the server: a change made here since is not sent.
+            if (measurement->serverId() || KDHeartRateUploadHold::isHeld(measurement->objectId()))
+                continue;
             wire.append(KDNetworkHeartRateMeasurementDatabaseMeasurement::networkMeasurementFromDatabaseMeasurement(*measurement));
             byDate->emplace(measurement->date().toMSecsSinceEpoch(), measurement);
+        }
+        if (wire.isEmpty()) {
+            finish(std::nullopt);
+            return;
         }
         auto self = shared_from_this();
         engine->uploadHeartRateMeasurements(
@@ -104,7 +167,6 @@ public:
             });
     }
 
-private:
     void writeBack(std::multimap<qint64, Measurement::Ptr> &byDate, const KDNUploadHeartRateMeasurementsSuccessResponse &response)
     {
         Measurement::Ptr written;
@@ -112,10 +174,17 @@ private:
             const auto it = byDate.find(summary.date.toMSecsSinceEpoch());
             if (it == byDate.end())
                 continue;
-            written = it->second;
+            Measurement::Ptr measurement = it->second;
             byDate.erase(it);
-            written->setServerId(summary.serverId);
-            written->setUpdatedAt(summary.updatedAt);
+            // Looked up again: a write to a measurement deleted meanwhile would go nowhere.
+            if (!Measurement::findByObjectId(measurement->objectId())) {
+                if (Measurement::Ptr marker = deletedMarker(summary))
+                    written = marker;
+                continue;
+            }
+            measurement->setServerId(summary.serverId);
+            measurement->setUpdatedAt(summary.updatedAt);
+            written = measurement;
         }
         if (!written) {
             finish(syncError(KDNetworkErrorUploadMadeNoProgress,
@@ -129,8 +198,27 @@ private:
                 self->finish(syncError(KDNetworkErrorStoreNotWritten, saveError.message()));
                 return;
             }
-            self->pass();
+            self->schedulePass();
         });
+    }
+
+    // The server now holds a measurement that was deleted here while its upload was under way: a
+    // soft-deleted measurement with the server's id stands in for it until the next download has
+    // deleted it on the server.
+    Measurement::Ptr deletedMarker(const KDNHeartRateMeasurementSummary &summary)
+    {
+        Measurement::Ptr marker = Measurement::createEntity();
+        if (!marker)
+            return nullptr;
+        marker->setDate(summary.date);
+        marker->setServerId(summary.serverId);
+        marker->setUpdatedAt(summary.updatedAt);
+        marker->setDeletedAt(Clock::shared().now().toUTC());
+        m_user->addHeartRateMeasurement(marker);
+        ConsoleLog::log(QStringLiteral("Heart-rate upload: measurement %1 was deleted while it was uploaded; the next "
+                                       "synchronisation deletes it on the server")
+                            .arg(summary.serverId));
+        return marker;
     }
 
     void finish(const std::optional<KDNError> &error)
@@ -165,19 +253,25 @@ void merge(const std::shared_ptr<KDNSyncHeartRateMeasurementsSuccessResponse> &r
             MainQueue::async([error] { error(kOtherAccount); });
             return;
         }
-        // The user's measurements by server id, the last one winning as a lookup by id would.
+        // The user's measurements by server id, the last one winning as a lookup by id would; those
+        // without one by the millisecond of their date, in store order.
         std::unordered_map<qint64, Measurement::Ptr> byServerId;
+        std::multimap<qint64, Measurement::Ptr> withoutServerId;
         const QList<Measurement::Ptr> known = Measurement::findAllByPredicate(
-            KDPredicate::predicateWithFormat(QStringLiteral("userId == %@ AND serverId != nil"), {userObjectId}));
-        for (const Measurement::Ptr &measurement : known)
-            byServerId[*measurement->serverId()] = measurement;
+            KDPredicate::predicateWithFormat(QStringLiteral("userId == %@"), {userObjectId}));
+        for (const Measurement::Ptr &measurement : known) {
+            if (const std::optional<qint64> serverId = measurement->serverId())
+                byServerId[*serverId] = measurement;
+            else if (measurement->date().isValid())
+                withoutServerId.emplace(measurement->date().toMSecsSinceEpoch(), measurement);
+        }
 
         for (const KDNetworkHeartRateMeasurement &wire : response->updatedHeartRateMeasurements()) {
             const qint64 serverId = wire.serverId().value_or(0);
             const auto it = byServerId.find(serverId);
             if (it != byServerId.end()) {
                 Measurement::Ptr measurement = it->second;
-                // A change made here and not yet uploaded wins over the server's older values.
+                // A change made here wins over the server's values.
                 if (!wire.deletedAt().isValid() && !measurement->updatedAt().isValid())
                     continue;
                 KDDatabaseHeartRateMeasurementNetwork::updateFromNetworkHeartRateMeasurement(*measurement, wire);
@@ -185,14 +279,24 @@ void merge(const std::shared_ptr<KDNSyncHeartRateMeasurementsSuccessResponse> &r
                     measurement->deleteEntity();
                     byServerId.erase(it);
                 }
-            } else if (!wire.deletedAt().isValid()) {
-                Measurement::Ptr measurement = Measurement::createEntity();
+                continue;
+            }
+            if (wire.deletedAt().isValid())
+                continue;
+            Measurement::Ptr measurement;
+            // The server's copy of a measurement uploaded from here whose reply was lost.
+            if (const auto same = wire.date().isValid() ? withoutServerId.find(wire.date().toMSecsSinceEpoch()) : withoutServerId.end();
+                same != withoutServerId.end()) {
+                measurement = same->second;
+                withoutServerId.erase(same);
+            } else {
+                measurement = Measurement::createEntity();
                 if (!measurement)
                     continue;
-                KDDatabaseHeartRateMeasurementNetwork::updateFromNetworkHeartRateMeasurement(*measurement, wire);
                 user->addHeartRateMeasurement(measurement);
-                byServerId[serverId] = measurement;
             }
+            KDDatabaseHeartRateMeasurementNetwork::updateFromNetworkHeartRateMeasurement(*measurement, wire);
+            byServerId[serverId] = measurement;
         }
         const QDateTime serverSyncDate = response->serverSyncDate();
         context->saveNested([userObjectId, serverSyncDate, success, error](const KDDatabaseError &saveError) {
@@ -219,7 +323,7 @@ void KDNetworkEngineHeartRateSync::uploadUnsyncedHeartRateMeasurementsForUser(KD
     if (isUploading(engine))
         return;
     setUploading(engine, true);
-    std::make_shared<UploadRun>(engine.shared_from_this(), user, std::move(success), std::move(error))->pass();
+    std::make_shared<UploadRun>(engine.shared_from_this(), user, std::move(success), std::move(error))->schedulePass();
 }
 
 void KDNetworkEngineHeartRateSync::downloadHeartRateMeasurementsOfUser(KDNetworkEngine &engine, const KDDatabaseUser::Ptr &user,
@@ -238,9 +342,18 @@ void KDNetworkEngineHeartRateSync::downloadHeartRateMeasurementsOfUser(KDNetwork
             deleted.append(*serverId);
     }
     std::weak_ptr<KDNetworkEngine> weakEngine = engine.shared_from_this();
+    // However the download ends, the upload passes waiting for it may start.
+    const auto ended = [weakEngine](auto block) {
+        return [weakEngine, block](auto &&...arguments) {
+            downloadEnded(weakEngine);
+            block(std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+    downloadStarted(engine);
     engine.syncHeartRateMeasurementsWithLastUpdatedAt(
         lastDownloadTime(*user), deleted,
-        [weakEngine, userObjectId, accountId, success, error](const std::shared_ptr<KDNSyncHeartRateMeasurementsSuccessResponse> &response) {
+        [weakEngine, userObjectId, accountId, success = ended(success), error = ended(error)](
+            const std::shared_ptr<KDNSyncHeartRateMeasurementsSuccessResponse> &response) {
             const std::shared_ptr<KDNetworkEngine> engine = weakEngine.lock();
             const std::optional<KDNetworkUser> engineUser = engine ? engine->user() : std::nullopt;
             if (!engineUser || engineUser->globalId != accountId) {
@@ -249,7 +362,8 @@ void KDNetworkEngineHeartRateSync::downloadHeartRateMeasurementsOfUser(KDNetwork
             }
             merge(response, userObjectId, accountId, success, error);
         },
-        [error](const std::shared_ptr<KDNErrorResponse> &response) { error(errorOf(*response)); });
+        ended([error](const std::shared_ptr<KDNErrorResponse> &response) { error(errorOf(*response)); }),
+        [weakEngine] { downloadEnded(weakEngine); });
 }
 
 QDateTime KDNetworkEngineHeartRateSync::lastDownloadTime(const KDDatabaseUser &user)
@@ -259,9 +373,6 @@ QDateTime KDNetworkEngineHeartRateSync::lastDownloadTime(const KDDatabaseUser &u
 
 bool KDNetworkEngineHeartRateSync::isUploading(const KDNetworkEngine &engine)
 {
-    for (const auto &weak : uploadingEngines()) {
-        if (weak.lock().get() == &engine)
-            return true;
-    }
-    return false;
+    const EngineState *state = findState(engine);
+    return state && state->uploading;
 }

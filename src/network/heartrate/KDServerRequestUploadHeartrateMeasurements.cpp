@@ -38,8 +38,6 @@ QVariantMap KDServerRequestUploadHeartrateMeasurements::measureGroup(const KDNet
 
     QVariantMap group;
     group.insert(QStringLiteral("date"), QString::number(measurement.date().toMSecsSinceEpoch()));
-    if (measurement.serverId())
-        group.insert(QStringLiteral("id"), QString::number(*measurement.serverId()));
     group.insert(QStringLiteral("measures"), measures);
     return group;
 }

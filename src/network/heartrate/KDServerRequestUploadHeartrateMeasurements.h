@@ -2,10 +2,10 @@
 // Upload of heart-rate measurements (POST "/users/<server user id>/heartrate"). Body
 // {"measureGroups": [one group per measurement, in order]}, every value a JSON string:
 //   "date"     milliseconds since 1970, truncated
-//   "id"       the server id, only for a measurement that already has one (a change of it)
 //   "measures" "heartRate" and "measurementType" ("%d", "0" when none); "feelingId" when set and
 //              0 or more; "notes" when not empty; "temperature" ("%f") when set;
 //              "measurementDuration" in whole seconds when set
+// A group carries nothing else (no server id: the upload makes new measurements on the server).
 // Answered as KDNUploadHeartRateMeasurementsSuccessResponse.
 #include "network/engine/KDServerOperation.h"
 #include "network/heartrate/KDNetworkHeartRateMeasurement.h"
