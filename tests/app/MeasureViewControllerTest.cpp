@@ -19,6 +19,7 @@
 #include "database/KDDatabaseUser.h"
 #include "common/KDAlertPresenter.h"
 #include "database/store/KDPersistentStore.h"
+#include "network/heartrate/KDHeartRateUploadHold.h"
 #include "platform/DeviceProfile.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -542,4 +543,21 @@ TEST_F(MeasureFlowTest, AfterTheFirstSaveASocialNetworkUserIsInvitedInsteadOfThe
     window.reset();
     drainMainQueue();
     SocialAccessPrompter::setShared(previousPrompter);
+}
+
+TEST_F(MeasureFlowTest, TheResultScreensMeasurementIsLeftOutOfUploadsUntilTheScreenEnds)
+{
+    open();
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "discarded");
+        tabs->setSelectedIndex(MainTabBarController::getMeasureViewControllerIndex());
+        animations.run(600);
+        MeasureDetailViewController *detail = finishMeasurement(70);
+        ASSERT_NE(detail, nullptr);
+        const QString id = screen->currentMeasurement()->objectId();
+        // Bound to the user, and held back while its type, feeling and note are being chosen.
+        EXPECT_TRUE(KDHeartRateUploadHold::isHeld(id));
+        close(detail, save);
+        EXPECT_FALSE(KDHeartRateUploadHold::isHeld(id));
+    }
 }

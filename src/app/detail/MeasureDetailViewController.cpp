@@ -501,8 +501,8 @@ void MeasureDetailViewController::onSaveClicked(QObject *sender)
     applySelectedMeasurementType();
     applyNotes();
     if (m_measurement) {
-        // The synchronisation uploads records without a time of change: a changed record the server
-        // already has must go up again.
+        // Without a time of change, a changed record the server already has keeps the change here:
+        // the download does not overwrite it (and the upload sends only records new to the server).
         if (currentInputs() != m_loadedInputs)
             m_measurement->setUpdatedAt(QDateTime());
         m_measurement->save();

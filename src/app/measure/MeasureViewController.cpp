@@ -576,6 +576,7 @@ void MeasureViewController::didFinishMeasurement(const Notification &notificatio
     KDEventLog::sharedLog().logEventWithParameters(kCompletedEvent, {{kSuccessParameter, kYes}});
     // Bound to the user and written before the result screen or anything else reads it.
     if (m_currentUser) {
+        m_uploadHold = KDHeartRateUploadHold(*record);
         m_currentUser->addHeartRateMeasurement(record);
         if (const KDDatabaseError error = record->saveAndWait(); !error.ok())
             ConsoleLog::log(QStringLiteral("Measure: the measurement's owner could not be stored: %1").arg(error.message()));
@@ -601,6 +602,8 @@ void MeasureViewController::didFailMeasurement()
 
 void MeasureViewController::didSaveMeasurement()
 {
+    // Saved with its type, feeling and note: the upload that this save starts takes it.
+    m_uploadHold.release();
     LocalNotificationManager::rescheduleLocalNotifcationsAfterMeasurementAtDate(Clock::shared().now(), m_currentUser);
     AppStatistics::incrementUploadCounter();
 }
@@ -646,6 +649,7 @@ void MeasureViewController::crosspromoViewControllerClosed(CrosspromoViewControl
 
 void MeasureViewController::measureDetailViewControllerFinishedWithState(MeasureDetailViewController *, int state)
 {
+    m_uploadHold.release();
     m_afterMeasurementDetail = true;
     // After a save the sensor stays off when the screen comes back; after a discard it starts again.
     m_disableLightAfterMeasurement = state == MeasureDetailViewController::StateSaved;

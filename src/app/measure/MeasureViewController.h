@@ -17,7 +17,8 @@
 // report, and a second failure neither logs nor opens the tour again). A finger lift empties the
 // circle, clears the graph and shows 000 once; further frames without a finger change nothing.
 // The finished record is bound to the current user and written to the store before the result
-// screen reads it.
+// screen reads it; from then until the result screen has ended, the synchronisation leaves it out
+// of its uploads (its type, feeling and note go up with it, a discarded one never goes up).
 //
 // Main thread only. The screen owns its views, the sensor listener (made once, when the view loads),
 // the beat sound and the rating prompt; it holds the current user and the last measurement. Delayed
@@ -32,6 +33,7 @@
 #include "app/views/tour/TourViewControllerDelegate.h"
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
+#include "network/heartrate/KDHeartRateUploadHold.h"
 #include "platform/LifetimeGuard.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Label.h"
@@ -184,6 +186,7 @@ private:
 
     KDDatabaseUser::Ptr m_currentUser;
     KDDatabaseHeartRateMeasurement::Ptr m_currentMeasurement;
+    KDHeartRateUploadHold m_uploadHold; // the current measurement's, while its result screen is due or open
     std::unique_ptr<KDFHeartrateCameraSensorListener> m_listener;
     QPointer<SoundEffect> m_beatPlayer;
     std::unique_ptr<KDKudomat> m_kudomat;
