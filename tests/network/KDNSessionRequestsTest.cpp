@@ -335,6 +335,11 @@ TEST_F(SessionRequests, AnUploadReplyWithoutTheSessionsIdIsAnError)
         {"text", TestServerReply::json(201, {{QStringLiteral("runSessionId"), QStringLiteral("77")}}), {QStringLiteral("success")}, 77},
         {"missing", TestServerReply::json(200, {{QStringLiteral("ok"), true}}), {QStringLiteral("error")}, 0},
         {"null", TestServerReply::raw(200, "{\"runSessionId\": null}", "application/json"), {QStringLiteral("error")}, 0},
+        // Out of range is no id (it would saturate into the largest one).
+        {"text beyond 64 bits", TestServerReply::raw(200, "{\"runSessionId\": \"99999999999999999999\"}", "application/json"),
+         {QStringLiteral("error")}, 0},
+        {"number beyond 64 bits", TestServerReply::raw(200, "{\"runSessionId\": 1e30}", "application/json"), {QStringLiteral("error")}, 0},
+        {"negative", TestServerReply::raw(200, "{\"runSessionId\": -5}", "application/json"), {QStringLiteral("error")}, 0},
         {"server error", TestServerReply::json(500, {}), {QStringLiteral("error")}, 0},
     };
     for (const auto &c : cases) {
@@ -496,7 +501,14 @@ TEST_F(SessionRequests, ALoadedSessionReadsWhatIsThereAndSkipsWhatIsBroken)
     EXPECT_EQ(s.avgSpeed, 0.0f);
     EXPECT_FALSE(s.heartRateSensorHardwareInfo);
 
-    // A reply without the session is an error.
+    // A reply without the session is an error; so is one whose id is not a positive 64-bit number.
     server.enqueue(QStringLiteral("POST"), details, TestServerReply::json(200, {{QStringLiteral("runSession"), record}}));
     EXPECT_EQ(load(id, 0).events, QStringList{QStringLiteral("error")});
+    for (const QVariant &badId : {QVariant(-4242), QVariant(QStringLiteral("99999999999999999999")), QVariant(1e30), QVariant()}) {
+        SCOPED_TRACE(badId.toString().toStdString());
+        QVariantMap broken = record;
+        broken.insert(QStringLiteral("id"), badId);
+        server.enqueue(QStringLiteral("POST"), details, TestServerReply::json(200, {{QStringLiteral("runSessions"), broken}}));
+        EXPECT_EQ(load(id, 0).events, QStringList{QStringLiteral("error")});
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "common/KDUnitConverter.h"
 #include "network/engine/KDNJson.h"
+#include "network/engine/KDNReplyValue.h"
 #include "network/trace/KDFTraceConverter.h"
 
 #include <QVariantList>
@@ -73,6 +74,9 @@ std::shared_ptr<KDNLoadSessionSuccessResponse> KDNLoadSessionSuccessResponse::fr
 {
     if (!responseDictionary || responseDictionary->value(kRunSessions).typeId() != QMetaType::QVariantMap)
         return nullptr;
+    // The strict id reader: a negative id or one beyond 64 bits is no session's id.
+    if (!KDNReplyValue::serverId(responseDictionary->value(kRunSessions).toMap().value(QStringLiteral("id"))))
+        return nullptr;
     return std::make_shared<KDNLoadSessionSuccessResponse>(httpStatusCode, responseDictionary);
 }
 
@@ -93,7 +97,7 @@ KDNetworkSensorHardwareInfo KDNLoadSessionSuccessResponse::sensorHardwareInfoFor
 KDNetworkSession KDNLoadSessionSuccessResponse::sessionFromDictionary(const QVariantMap &runSession)
 {
     KDNetworkSession session;
-    session.globalSessionId = static_cast<quint64>(KDNJson::longLong(runSession, QStringLiteral("id")));
+    session.globalSessionId = KDNReplyValue::serverId(runSession.value(QStringLiteral("id"))).value_or(0);
     session.startUnixTimestamp = KDNJson::longLong(runSession, QStringLiteral("startTime"));
     session.endUnixTimestamp = KDNJson::longLong(runSession, QStringLiteral("endTime"));
     session.updatedOnServerAt = KDNJson::longLong(runSession, QStringLiteral("updatedAt"));

@@ -1,6 +1,7 @@
 #pragma once
 // The reply to a session load: a new session read from the reply's "runSessions" object (a reply
-// without that object is not a success). Immutable.
+// without that object, or whose "id" is no positive whole number of 64 bits, is not a success).
+// Immutable.
 //
 // Read: id, start, end and update times (64-bit), duration, distance (an integer), sport type,
 // calories, elevation gain and loss, the manual flag and the wheel circumference (the server's
@@ -20,7 +21,7 @@ public:
 
     const KDNetworkSession &session() const { return m_session; }
 
-    // The response, or null when the reply has no "runSessions" object.
+    // The response, or null when the reply has no "runSessions" object with a usable "id".
     static std::shared_ptr<KDNLoadSessionSuccessResponse> fromReply(int httpStatusCode,
                                                                     const std::optional<QVariantMap> &responseDictionary);
     static KDNetworkSession sessionFromDictionary(const QVariantMap &runSession);

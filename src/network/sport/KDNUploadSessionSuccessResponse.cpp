@@ -1,6 +1,7 @@
 #include "network/sport/KDNUploadSessionSuccessResponse.h"
 
 #include "network/engine/KDNJson.h"
+#include "network/engine/KDNReplyValue.h"
 
 namespace {
 const QString kRunSessionId = QStringLiteral("runSessionId");
@@ -15,8 +16,8 @@ KDNUploadSessionSuccessResponse::KDNUploadSessionSuccessResponse(int httpStatusC
 std::shared_ptr<KDNUploadSessionSuccessResponse> KDNUploadSessionSuccessResponse::fromReply(
     int httpStatusCode, const std::optional<QVariantMap> &responseDictionary)
 {
-    const QVariant id = responseDictionary ? responseDictionary->value(kRunSessionId) : QVariant();
-    if (!KDNJson::isIntegral(id) || KDNJson::longLongValue(id) <= 0)
+    // The strict id reader: a number beyond 64 bits is no id (it would saturate into one).
+    if (!responseDictionary || !KDNReplyValue::serverId(responseDictionary->value(kRunSessionId)))
         return nullptr;
     return std::make_shared<KDNUploadSessionSuccessResponse>(httpStatusCode, responseDictionary);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The reply to either session upload: the server's id of the session from "runSessionId". A 2xx
-// reply without a positive integral id is not a success (the session's id would be lost). An
+// reply without a positive whole id of 64 bits (a larger number is no id) is not a success (the
+// session's id would be lost). An
 // achievement entry ("gamification") stays in the dictionary for the achievement module. Immutable.
 #include "network/engine/KDNSuccessResponse.h"
 
