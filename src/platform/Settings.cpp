@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/Bundle.h"
+#include "platform/ConsoleLog.h"
 #include "platform/JsonFile.h"
 #include "platform/Paths.h"
 
@@ -75,5 +76,13 @@ QString Settings::string(const QString &key, const QString &defaultValue) const
 bool Settings::boolean(const QString &key, bool defaultValue) const
 {
     const QVariant v = value(key);
-    return v.isValid() ? v.toBool() : defaultValue;
+    if (!v.isValid())
+        return defaultValue;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    // "no", "off", 0 or null would otherwise read as whatever QVariant makes of them.
+    ConsoleLog::log(QStringLiteral("Settings: \"%1\" must be true or false; %2 is refused, %3 is used")
+                        .arg(key, v.isNull() ? QStringLiteral("null") : QStringLiteral("\"%1\"").arg(v.toString()),
+                             defaultValue ? QStringLiteral("true") : QStringLiteral("false")));
+    return defaultValue;
 }

@@ -22,6 +22,7 @@ public:
 
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
     QString string(const QString &key, const QString &defaultValue = QString()) const;
+    // Only a JSON true or false; anything else is refused with a console line and gives the default.
     bool boolean(const QString &key, bool defaultValue = false) const;
     QVariantMap values() const { return m_values; }
 

@@ -1,5 +1,6 @@
 #include "social/request/SocialNetworkSettings.h"
 
+#include "platform/ConsoleLog.h"
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
 
@@ -49,7 +50,13 @@ bool SocialNetworkSettings::sameOrigin(const QUrl &a, const QUrl &b)
 bool SocialNetworkSettings::isAllowedScheme(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && allowsPlainHttp());
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && allowsPlainHttp()))
+        return true;
+    // Without its query and user part: those may carry a token.
+    ConsoleLog::log(QStringLiteral("Social networks: the address \"%1\" is refused: only https is used%2")
+                        .arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment),
+                             scheme == QLatin1String("http") ? QStringLiteral(" (social.allowPlainHttp is not true)") : QString()));
+    return false;
 }
 
 std::optional<OAuthConsumer> SocialNetworkSettings::twitterConsumer()

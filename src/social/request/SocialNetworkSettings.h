@@ -32,7 +32,8 @@ public:
     static QUrl urlByAppendingPath(const QUrl &base, const QString &path);
     // Whether two URLs share scheme, host and port.
     static bool sameOrigin(const QUrl &a, const QUrl &b);
-    // Whether the URL's scheme may be used (https, or http when the settings allow it).
+    // Whether the URL's scheme may be used (https, or http when the settings allow it); a refused
+    // address is said on the console.
     static bool isAllowedScheme(const QUrl &url);
 
     // The application's consumer key and secret from the keychain layer; none when either is missing.
