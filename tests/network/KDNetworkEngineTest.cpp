@@ -3,7 +3,9 @@
 #include "network/EngineFixture.h"
 
 #include "network/account/KDNLoadUserSuccessResponse.h"
+#include "network/account/KDNLoginSuccessResponse.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Settings.h"
 
 #include <QNetworkReply>
 
@@ -348,19 +350,29 @@ TEST_F(EngineFixture, CancelledRequestsNeverCallBack)
 TEST_F(EngineFixture, NoCredentialsForALoginDropsEveryRequest)
 {
     server.setUnauthenticatedRefusal(TestServer::Refusal::Challenge);
+    int asked = 0;
+    engine->setUserCredentialsMissingBlock([&] { ++asked; });
     const struct {
         const char *name;
         std::function<void()> setUp;
+        int asks; // the owner is asked for the password of a signed-in account only
     } cases[] = {
-        {"anonymous user", [&] { engine->setUser(KDNetworkUser()); }},
+        {"anonymous user", [&] { engine->setUser(KDNetworkUser()); }, 0},
         {"after a logout", [&] {
              signIn();
              engine->dropCredentials();
-         }},
+         }, 0},
+        {"a signed-in account whose password is not known here", [&] {
+             KDNetworkUser restarted;
+             restarted.globalId = server.addUser(QStringLiteral("cy@example.org"), QStringLiteral("pw-cy"));
+             restarted.email = QStringLiteral("cy@example.org");
+             engine->setUser(restarted);
+         }, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
+        asked = 0;
         c.setUp();
         // The refusal is held until the second request is queued behind it.
         server.enqueue(QStringLiteral("GET"), QStringLiteral("/private"), TestServerReply::held());
@@ -373,6 +385,8 @@ TEST_F(EngineFixture, NoCredentialsForALoginDropsEveryRequest)
         EXPECT_EQ(refused.events, QStringList{QStringLiteral("dropped")});
         EXPECT_EQ(queued.events, QStringList{QStringLiteral("dropped")});
         EXPECT_EQ(server.requestCountTo(QStringLiteral("/auth/login")), 0);
+        drainMainQueue();
+        EXPECT_EQ(asked, c.asks);
     }
 }
 
@@ -423,41 +437,75 @@ TEST_F(EngineFixture, HugeUnreadableAndMissingRepliesEndInErrorResponses)
     }
 }
 
-TEST_F(EngineFixture, ASlowButMovingTransferFinishesWithinItsCeiling)
+TEST_F(EngineFixture, OnlyBytesThatArriveExtendATry)
 {
-    // An idle time-out of one second; the replies arrive in pieces, one every 100 ms.
-    engine->setRequestTimeoutMilliseconds(1000);
+    // An idle time-out of one second (scaled): replies that move enough bytes finish, a drip ends
+    // after about the idle time whatever length it announces, and is not tried again.
+    engine->setRequestTimeoutMilliseconds(scaledTimeout(1000));
     const struct {
         const char *name;
-        int ceilingBaseMs;
         TestServerReply reply;
         bool succeeds;
     } cases[] = {
-        {"a byte at a time for 2.5 s", KDNetworkEngine::kDefaultRequestCeilingMilliseconds, TestServerReply::dripping(25, 100), true},
-        // The ceiling grows with the announced length: 32 KB allow two more seconds.
-        {"32 KB in eight pieces against a 200 ms base", 200, TestServerReply::dripping(32 * 1024, 100, 4 * 1024), true},
-        {"a byte at a time beyond the ceiling", 300, TestServerReply::dripping(40, 100), false},
+        // 32 KB earn two more seconds at the floor rate: eight pieces, one every 100 ms, arrive in time.
+        {"32 KB in eight pieces", TestServerReply::dripping(32 * 1024, 100, 4 * 1024), true},
+        {"a byte every 100 ms", TestServerReply::dripping(scaledTimeout(1000) / 50, 100), false},
+        {"a byte every 100 ms announcing 8 MB", TestServerReply::dripping(8 * 1024 * 1024, 100), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
-        engine->setRequestCeilingMilliseconds(c.ceilingBaseMs);
-        for (int i = 0; i < (c.succeeds ? 1 : 3); ++i)
-            server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), c.reply);
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), c.reply);
         Outcome outcome;
         add(outcome);
         ASSERT_TRUE(waitFor(outcome, 20000));
+        EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 1);
         if (c.succeeds) {
             ASSERT_EQ(outcome.events, QStringList{QStringLiteral("success")});
             EXPECT_EQ(outcome.success->dictionary().value(QStringLiteral("pad")).toString().size() + 10, c.reply.body.size());
-            EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 1);
         } else {
             ASSERT_EQ(outcome.events, QStringList{QStringLiteral("error")});
-            EXPECT_EQ(outcome.error->httpStatusCode(), 0);
+            ASSERT_TRUE(outcome.error->error());
             EXPECT_EQ(outcome.error->error()->code(), QNetworkReply::TimeoutError);
-            EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 3);
         }
     }
+}
+
+TEST_F(EngineFixture, ADrippingReplyHoldsALaterRequestNoLongerThanItsIdleTime)
+{
+    // A synchronisation whose reply announces 8 MB and drips a byte now and then, and the settings
+    // request queued behind it: the drip is cut off after about the idle time (the 8 MB would have
+    // held the queue for more than eight minutes at the floor rate), and not sent again.
+    engine->setRequestTimeoutMilliseconds(scaledTimeout(1000));
+    server.enqueue(QStringLiteral("POST"), QStringLiteral("/ping"), TestServerReply::dripping(8 * 1024 * 1024, 100));
+    Outcome dripping, later;
+    add(dripping, QStringLiteral("/ping"), QStringLiteral("POST"), QVariantMap{{QStringLiteral("sync"), 1}});
+    add(later);
+    ASSERT_TRUE(waitFor(later, 20000));
+    EXPECT_EQ(later.events, QStringList{QStringLiteral("success")});
+    EXPECT_EQ(dripping.events, QStringList{QStringLiteral("error")});
+    EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 2);
+}
+
+TEST_F(EngineFixture, ALoginOrLogoutNeverWaitsBehindAStalledRequest)
+{
+    signIn();
+    server.enqueue(QStringLiteral("POST"), QStringLiteral("/ping"), TestServerReply::held());
+    Outcome stalled, login, logout;
+    add(stalled, QStringLiteral("/ping"), QStringLiteral("POST"), QVariantMap{{QStringLiteral("sync"), 1}});
+    ASSERT_TRUE(waitUntil([&] { return server.requestCountTo(QStringLiteral("/ping")) == 1; }));
+
+    engine->loginUser(*engine->user(), login.onSuccess<KDNLoginSuccessResponse>(), login.onError());
+    ASSERT_TRUE(waitFor(login));
+    EXPECT_EQ(login.events, QStringList{QStringLiteral("success")});
+    engine->logoutWithSuccess(logout.onSuccess<KDNSuccessResponse>(), logout.onError());
+    ASSERT_TRUE(waitFor(logout));
+    EXPECT_EQ(logout.events, QStringList{QStringLiteral("success")});
+    EXPECT_FALSE(stalled.ended());
+
+    server.releaseHeld();
+    ASSERT_TRUE(waitFor(stalled));
+    EXPECT_EQ(stalled.events, QStringList{QStringLiteral("success")});
 }
 
 TEST_F(EngineFixture, EachRequestHasAReplyLimitFittingWhatItExpects)
@@ -571,4 +619,46 @@ TEST_F(EngineFixture, SessionCookieIsKeptForTheAccountAndClearedForAnother)
     const QList<TestServerRequest> logins = server.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 2);
     EXPECT_EQ(logins[1].json().value(QStringLiteral("email")).toString(), QStringLiteral("bob@example.org"));
+}
+
+TEST_F(EngineFixture, PlainHttpNeedsASettingOfJsonTrue)
+{
+    // Only a JSON true turns plain http on; anything else keeps https only and says so.
+    const struct {
+        const char *name;
+        QVariant value;
+        bool allows;
+        bool refusedLine;
+    } cases[] = {
+        {"true", true, true, false},
+        {"false", false, false, false},
+        {"missing", QVariant(), false, false},
+        {"the text no", QStringLiteral("no"), false, true},
+        {"the text true", QStringLiteral("true"), false, true},
+        {"the number 1", 1, false, true},
+        {"null", QVariant::fromValue(nullptr), false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        environment.clearLog();
+        QVariantMap serverSettings{{QStringLiteral("baseURL"), server.baseURL()},
+                                   {QStringLiteral("applicationKey"), TestServer::kAppKey},
+                                   {QStringLiteral("applicationSecret"), TestServer::kAppSecret},
+                                   {QStringLiteral("version"), TestServer::kAppVersion}};
+        if (c.value.isValid())
+            serverSettings.insert(QStringLiteral("allowPlainHttp"), c.value);
+        engine->configureFromSettings(Settings({{QStringLiteral("server"), serverSettings}}));
+        EXPECT_EQ(engine->allowsPlainHttp(), c.allows);
+        EXPECT_EQ(environment.logContains(QStringLiteral("\"server.allowPlainHttp\" must be true or false")), c.refusedLine);
+        // The refused address is said on the console, at once and with each request.
+        EXPECT_EQ(environment.logContains(QStringLiteral("is refused: it is plain http")), !c.allows);
+        environment.clearLog();
+        Outcome outcome;
+        add(outcome);
+        ASSERT_TRUE(waitFor(outcome));
+        EXPECT_EQ(outcome.events, QStringList{c.allows ? QStringLiteral("success") : QStringLiteral("error")});
+        EXPECT_EQ(environment.logContains(QStringLiteral("is refused: it is plain http")), !c.allows);
+        EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), c.allows ? 1 : 0);
+        server.clearRequests();
+    }
 }

@@ -6,6 +6,8 @@
 class KDServerRequestCheckUserExist : public KDServerOperation {
 public:
     KDServerRequestCheckUserExist(const QString &email, const QString &facebookUserId);
+    // Runs on the engine's account queue.
+    bool isAccountRequest() const override { return true; }
 
     std::shared_ptr<KDNSuccessResponse> successResponseForHTTPStatusCode(
         int httpStatusCode, const std::optional<QVariantMap> &responseDictionary) const override;

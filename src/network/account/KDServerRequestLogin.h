@@ -9,6 +9,8 @@ class KDServerRequestLogin : public KDServerOperation {
 public:
     KDServerRequestLogin(const QString &email, const QString &password);
     explicit KDServerRequestLogin(const QString &facebookAccessToken);
+    // Runs on the engine's account queue.
+    bool isAccountRequest() const override { return true; }
 
     QString email() const { return m_email; }
     QString password() const { return m_password; }

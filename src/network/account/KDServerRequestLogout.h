@@ -6,6 +6,8 @@
 class KDServerRequestLogout : public KDServerOperation {
 public:
     KDServerRequestLogout();
+    // Runs on the engine's account queue.
+    bool isAccountRequest() const override { return true; }
 
 protected:
     void requestDidEnd(KDNetworkEngine &engine) override;

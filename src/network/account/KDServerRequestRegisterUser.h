@@ -12,6 +12,8 @@ public:
     KDServerRequestRegisterUser(const QString &email, const QString &password, const QString &firstName,
                                 const QString &lastName, double heightInM, double weightInKg, bool isMetric,
                                 bool genderIsMale, const QDateTime &birthday, const QString &accessToken);
+    // Runs on the engine's account queue.
+    bool isAccountRequest() const override { return true; }
 
     // "firstName", "lastName", "height" (metres, "%.2f"), "weight" (kg, "%.2f"), "gender" ("M"/"F"),
     // "birthday" (whole seconds times 1000, only when given; or "0" with `birthdayAlways`),

@@ -6,6 +6,8 @@
 class KDServerRequestResetPassword : public KDServerOperation {
 public:
     explicit KDServerRequestResetPassword(const QString &email);
+    // Runs on the engine's account queue.
+    bool isAccountRequest() const override { return true; }
 
     QString email() const { return m_email; }
 

@@ -64,6 +64,9 @@ private:
     qint64 m_position = 0;
 };
 
+// The most that an announced reply length reserves at once.
+constexpr qint64 kMaximumReservedBytes = 1024 * 1024;
+
 qint64 millisecondsFor(qint64 bytes, qint64 bytesPerSecond)
 {
     if (bytesPerSecond <= 0 || bytes <= 0)
@@ -147,24 +150,22 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, const Options &o
     elapsed.start();
     QTimer idleTimer;
     idleTimer.setSingleShot(true);
-    QTimer ceilingTimer;
-    ceilingTimer.setSingleShot(true);
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
     const int idleTimeout = std::max(1, request.timeoutMilliseconds);
     bool timedOut = false;
     bool tooLarge = false;
     bool mayHaveArrived = false;
     int refusedRedirectStatus = 0;
-    qint64 expectedReplyBytes = 0;
     QByteArray body;
 
-    // The ceiling: the base plus the bytes of the request and of the reply (as announced, or as
-    // received so far) at the floor rate.
-    const auto armCeiling = [&] {
-        const qint64 bytes = request.httpBody.size() + std::max<qint64>(expectedReplyBytes, body.size());
-        const qint64 allowed = qint64(std::max(1, options.ceilingBaseMilliseconds))
-            + millisecondsFor(bytes, options.floorBytesPerSecond);
+    // The deadline: the idle time plus the bytes of the request and the reply bytes received so far
+    // at the floor rate (never an announced length).
+    const auto armDeadline = [&] {
+        const qint64 bytes = request.httpBody.size() + body.size();
+        const qint64 allowed = qint64(idleTimeout) + millisecondsFor(bytes, options.floorBytesPerSecond);
         const qint64 remaining = std::clamp<qint64>(allowed - elapsed.elapsed(), 0, std::numeric_limits<int>::max());
-        ceilingTimer.start(static_cast<int>(remaining));
+        deadlineTimer.start(static_cast<int>(remaining));
     };
     const auto moved = [&] { idleTimer.start(idleTimeout); };
     const auto readAvailable = [&] {
@@ -183,7 +184,7 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, const Options &o
         reply->abort();
     };
     QObject::connect(&idleTimer, &QTimer::timeout, reply, timeOut);
-    QObject::connect(&ceilingTimer, &QTimer::timeout, reply, timeOut);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, reply, timeOut);
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, moved);
     QObject::connect(reply, &QNetworkReply::encrypted, reply, moved);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
@@ -205,18 +206,15 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, const Options &o
             return;
         }
         if (length.isValid() && length.toLongLong() > 0) {
-            // One allocation for the whole body instead of repeated growth.
-            expectedReplyBytes = length.toLongLong();
-            body.reserve(expectedReplyBytes);
-            armCeiling();
+            // Fewer allocations for the body; an announced length is not trusted beyond that.
+            body.reserve(std::min<qint64>(length.toLongLong(), kMaximumReservedBytes));
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         mayHaveArrived = true;
         moved();
         readAvailable();
-        if (body.size() > expectedReplyBytes)
-            armCeiling();
+        armDeadline();
     });
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
         if (sameOrigin(request.url, target)) {
@@ -229,11 +227,11 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, const Options &o
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     moved();
-    armCeiling();
+    armDeadline();
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     idleTimer.stop();
-    ceilingTimer.stop();
+    deadlineTimer.stop();
     if (!tooLarge && !timedOut && reply->isOpen())
         readAvailable();
 
@@ -259,6 +257,14 @@ KDNHttpResult KDNHttpSender::send(const KDNURLRequest &request, const Options &o
     } else if (refusedRedirectStatus != 0) {
         result.kind = KDNHttpResult::Kind::Reply;
         result.httpStatusCode = refusedRedirectStatus;
+    } else if (timedOut && statusAttribute.isValid()) {
+        // The server answered, then stalled: another try would meet the same slow server.
+        result.kind = KDNHttpResult::Kind::Unusable;
+        result.httpStatusCode = statusAttribute.toInt();
+        result.error = KDNError(KDNetworkConnectionErrorDomain, QNetworkReply::TimeoutError,
+                                QStringLiteral("The server's reply stalled: %1 bytes came in %2 ms.")
+                                    .arg(body.size())
+                                    .arg(elapsed.elapsed()));
     } else if (timedOut) {
         result.kind = KDNHttpResult::Kind::NoReply;
         result.error = KDNError(KDNetworkConnectionErrorDomain, QNetworkReply::TimeoutError,

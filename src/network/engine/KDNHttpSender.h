@@ -3,9 +3,13 @@
 // and a local event loop, so the caller observes a synchronous send.
 //
 // Every send has two time-outs: an idle one (the request's `timeoutMilliseconds` without a byte
-// moving in either direction) and an overall ceiling that grows with the bytes to move (a base plus
-// the request body and the reply, at a floor rate). The reply body has a size limit; replies are
-// asked for without content encoding, so the limit counts real bytes. Only http and https URLs are
+// moving in either direction) and a deadline that grows only with the bytes that really move: the
+// same time again, plus the request body and the reply bytes received so far at a floor rate. A
+// length the server announces never extends it, so a reply that announces much and drips a byte now
+// and then ends within about twice the idle time. A reply that has begun (status and headers came)
+// and then stalls past either time-out is unusable, not a failed connection: sending the request
+// again would only meet the same slow server. The reply body has a size limit; replies are asked
+// for without content encoding, so the limit counts real bytes. Only http and https URLs are
 // fetched. A redirect is followed only to the same scheme, host and port, so the authentication
 // headers and cookies never travel to another host; a redirect elsewhere ends the send as a reply
 // with the redirect's status. `abort` may be called from any thread and ends a send under way (or
@@ -34,8 +38,8 @@ struct KDNHttpResult {
     enum class Kind {
         Reply,       // a complete HTTP reply: status and body
         NoReply,     // the send failed: connection error or time-out (see error)
-        Unusable,    // a reply arrived but is unusable: over the size limit, broken off or
-                     // undecodable (status and error set)
+        Unusable,    // a reply arrived but is unusable: over the size limit, broken off, stalled
+                     // or undecodable (status and error set)
         Aborted,     // ended by abort()
     };
     Kind kind = Kind::NoReply;
@@ -51,8 +55,7 @@ class KDNHttpSender {
 public:
     struct Options {
         qint64 maximumReplyBytes = 1024 * 1024;
-        // The ceiling of a send: this base plus the bytes to move at `floorBytesPerSecond`.
-        int ceilingBaseMilliseconds = 60000;
+        // The bytes that move earn this much more time.
         qint64 floorBytesPerSecond = 16 * 1024;
         // The cookies of this account generation go out, and only while the store is at it do the
         // received ones stay.

@@ -15,8 +15,11 @@
 #include "network/account/KDServerRequestUploadUserAvatarImage.h"
 #include "network/engine/KDNCookieStore.h"
 #include "platform/Bundle.h"
+#include "platform/ConsoleLog.h"
 #include "platform/MainQueue.h"
 #include "platform/Settings.h"
+
+#include <QUrl>
 
 #include <algorithm>
 
@@ -61,17 +64,20 @@ std::shared_ptr<KDNetworkEngine> KDNetworkEngine::create()
 KDNetworkEngine::KDNetworkEngine()
     : m_cookies(std::make_shared<KDNCookieStore>())
     , m_queue(std::make_unique<OperationQueue>(1, QStringLiteral("KDNetworkEngine")))
+    , m_accountQueue(std::make_unique<OperationQueue>(1, QStringLiteral("KDNetworkEngine.account")))
 {
 }
 
 KDNetworkEngine::~KDNetworkEngine()
 {
     cancelAllRequests();
-    if (m_queue->isCurrent()) {
-        // The last reference went away on the queue's own worker: the queue waits for its
-        // worker when destroyed, so that happens later on the main queue.
-        OperationQueue *queue = m_queue.release();
-        MainQueue::async([queue] { delete queue; });
+    for (std::unique_ptr<OperationQueue> *queue : {&m_queue, &m_accountQueue}) {
+        if ((*queue)->isCurrent()) {
+            // The last reference went away on the queue's own worker: the queue waits for its
+            // worker when destroyed, so that happens later on the main queue.
+            OperationQueue *released = queue->release();
+            MainQueue::async([released] { delete released; });
+        }
     }
 }
 
@@ -91,6 +97,8 @@ void KDNetworkEngine::configureFromSettings(const Settings &settings)
     setAppKey(key);
     setAppVersion(version);
     setAppSecret(secret);
+    if (const QString refusal = serverDomainRefusal(); !refusal.isEmpty())
+        ConsoleLog::log(QStringLiteral("KDNetworkEngine: %1; no request reaches the server").arg(refusal));
 }
 
 QString KDNetworkEngine::serverDomain() const
@@ -118,6 +126,18 @@ void KDNetworkEngine::setAllowsPlainHttp(bool allow)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_allowsPlainHttp = allow;
+}
+
+QString KDNetworkEngine::serverDomainRefusal() const
+{
+    const QString domain = serverDomain();
+    const QUrl base(domain, QUrl::StrictMode);
+    const QString scheme = base.scheme().toLower();
+    if (!base.isValid() || base.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return QStringLiteral("the server address \"%1\" is no http or https address (%2)").arg(domain, kSettingBaseURL);
+    if (scheme == QLatin1String("http") && !allowsPlainHttp())
+        return QStringLiteral("the server address \"%1\" is refused: it is plain http, and %2 is not true").arg(domain, kSettingAllowPlainHttp);
+    return {};
 }
 
 QString KDNetworkEngine::appKey() const
@@ -174,18 +194,6 @@ void KDNetworkEngine::setRequestTimeoutMilliseconds(int milliseconds)
     m_requestTimeoutMilliseconds = std::max(1, milliseconds);
 }
 
-int KDNetworkEngine::requestCeilingMilliseconds() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requestCeilingMilliseconds;
-}
-
-void KDNetworkEngine::setRequestCeilingMilliseconds(int milliseconds)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_requestCeilingMilliseconds = std::max(1, milliseconds);
-}
-
 qint64 KDNetworkEngine::maximumReplyBytes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -222,6 +230,31 @@ void KDNetworkEngine::setUserAuthenticationFailedBlock(UserAuthenticationFailedB
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_userAuthenticationFailedBlock = std::move(block);
+}
+
+void KDNetworkEngine::setUserCredentialsMissingBlock(UserCredentialsMissingBlock block)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_userCredentialsMissingBlock = std::move(block);
+}
+
+void KDNetworkEngine::reportCredentialsMissing(quint64 generation)
+{
+    std::weak_ptr<KDNetworkEngine> weak = weak_from_this();
+    callbackQueue()([weak, generation] {
+        const std::shared_ptr<KDNetworkEngine> engine = weak.lock();
+        if (!engine)
+            return;
+        UserCredentialsMissingBlock block;
+        {
+            std::lock_guard<std::mutex> lock(engine->m_mutex);
+            if (generation != engine->m_accountGeneration || engine->m_credentialsDropped)
+                return;
+            block = engine->m_userCredentialsMissingBlock;
+        }
+        if (block)
+            block();
+    });
 }
 
 std::optional<KDNetworkUser> KDNetworkEngine::user() const
@@ -322,7 +355,7 @@ void KDNetworkEngine::addOperation(const std::shared_ptr<KDServerOperation> &ope
                            m_operations.end());
         m_operations.push_back(operation);
     }
-    m_queue->addOperation(operation);
+    (operation->isAccountRequest() ? m_accountQueue : m_queue)->addOperation(operation);
 }
 
 void KDNetworkEngine::cancelAllRequests()
@@ -332,8 +365,13 @@ void KDNetworkEngine::cancelAllRequests()
 
 void KDNetworkEngine::waitUntilAllRequestsAreFinished()
 {
-    Q_ASSERT(!m_queue->isCurrent());
-    m_queue->waitUntilAllOperationsAreFinished();
+    Q_ASSERT(!m_queue->isCurrent() && !m_accountQueue->isCurrent());
+    // A run on one queue may add an operation to the other (a login's user load): wait until both
+    // are idle at once.
+    while (m_queue->operationCount() + m_accountQueue->operationCount() > 0) {
+        m_accountQueue->waitUntilAllOperationsAreFinished();
+        m_queue->waitUntilAllOperationsAreFinished();
+    }
 }
 
 void KDNetworkEngine::cancelAllRequestsExcept(const KDServerOperation *except)
@@ -360,13 +398,15 @@ void KDNetworkEngine::cancelAllRequestsExcept(const KDServerOperation *except)
     // Removes the waiting ones from the queue; a running one ends at its next check. The queue
     // itself stays, still one operation at a time, so a request added now starts only after the
     // cancelled one has wound down.
-    if (!except)
+    if (!except) {
         m_queue->cancelAllOperations();
+        m_accountQueue->cancelAllOperations();
+    }
 }
 
 int KDNetworkEngine::operationCount() const
 {
-    return m_queue->operationCount();
+    return m_queue->operationCount() + m_accountQueue->operationCount();
 }
 
 void KDNetworkEngine::loginUser(const KDNetworkUser &user, Success<KDNLoginSuccessResponse> success, ErrorBlock error)

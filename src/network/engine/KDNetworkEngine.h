@@ -5,7 +5,10 @@
 // current user's network record for the automatic re-login, and an in-memory session cookie jar
 // (cleared when the user changes to another account or logs out). Requests run one at a time, in
 // the order added, on the engine's operation queue; their blocks run on the callback queue (the
-// main queue unless set). See KDServerOperation for what one run does.
+// main queue unless set). The account requests that a person waits for on the login screens and at
+// logout (login, registration, account check, password reset, logout: see
+// KDServerOperation::isAccountRequest) run one at a time on a second queue of their own, so that
+// they never wait behind a slow synchronisation. See KDServerOperation for what one run does.
 //
 // Account generation: a number that changes whenever the user becomes another account (or none).
 // A request is bound to the generation current when it is added; everything that comes back for
@@ -63,11 +66,12 @@ public:
     using Dispatcher = KDServerOperation::Dispatcher;
     using UserDataLoadedAfterReloginBlock = KDServerOperation::UserDataLoadedAfterReloginBlock;
     using UserAuthenticationFailedBlock = KDServerOperation::UserAuthenticationFailedBlock;
+    using UserCredentialsMissingBlock = std::function<void()>;
 
-    // Idle time-out: this long without a byte moving in either direction ends a try.
+    // Idle time-out: this long without a byte moving in either direction ends a try. It is also
+    // the deadline of a try, which the bytes that really move extend at kFloorBytesPerSecond (see
+    // KDNHttpSender).
     static constexpr int kDefaultRequestTimeoutMilliseconds = 20000;
-    // Ceiling of one try: this base plus the bytes to move at kFloorBytesPerSecond.
-    static constexpr int kDefaultRequestCeilingMilliseconds = 60000;
     static constexpr qint64 kFloorBytesPerSecond = 16 * 1024;
     // The reply limit of requests that set none of their own.
     static constexpr qint64 kDefaultMaximumReplyBytes = 32 * 1024 * 1024;
@@ -92,6 +96,9 @@ public:
     void setServerDomain(const QString &serverDomain);
     bool allowsPlainHttp() const;
     void setAllowsPlainHttp(bool allow);
+    // Why no request can be made on the base URL (plain http without `allowsPlainHttp`, another
+    // scheme, no host); empty when it is usable.
+    QString serverDomainRefusal() const;
     QString appKey() const;
     void setAppKey(const QString &appKey);
     QString appVersion() const;
@@ -99,12 +106,9 @@ public:
     bool hasAppSecret() const;
     // Mixed into "X-Auth-Token"; never sent, logged or answered by a getter.
     void setAppSecret(const QString &appSecret);
-    // The idle time-out of every try.
+    // The idle time-out and deadline base of every try.
     int requestTimeoutMilliseconds() const;
     void setRequestTimeoutMilliseconds(int milliseconds);
-    // The base of every try's ceiling.
-    int requestCeilingMilliseconds() const;
-    void setRequestCeilingMilliseconds(int milliseconds);
     // The reply limit of requests that set none of their own.
     qint64 maximumReplyBytes() const;
     void setMaximumReplyBytes(qint64 bytes);
@@ -114,6 +118,12 @@ public:
     void setCallbackQueue(Dispatcher callbackQueue);
     void setUserDataLoadedAfterReloginBlock(UserDataLoadedAfterReloginBlock block);
     void setUserAuthenticationFailedBlock(UserAuthenticationFailedBlock block);
+    // Run on the callback queue when the server asks for a login and the engine's user is a
+    // signed-in account (a server id or an e-mail, no logout since) whose password or access token
+    // is not known here, as after a restart where the secret service kept nothing: the requests of
+    // the engine are dropped then, and the owner asks the person to log in again. The block set when
+    // that happens is run (for the account of that moment only); at most once per such login try.
+    void setUserCredentialsMissingBlock(UserCredentialsMissingBlock block);
 
     // --- The user of the automatic re-login ------------------------------------------------------
     std::optional<KDNetworkUser> user() const;
@@ -137,13 +147,13 @@ public:
     // Takes the engine's callback queue, current blocks and account generation into the operation
     // and queues it.
     void addOperation(const std::shared_ptr<KDServerOperation> &operation);
-    // Clears the blocks of every queued and running operation and cancels them: none calls back
-    // (each reports through its request-dropped block). Later requests run as usual.
+    // Clears the blocks of every queued and running operation (of both queues) and cancels them:
+    // none calls back (each reports through its request-dropped block). Later requests run as usual.
     void cancelAllRequests();
     // Blocks until no operation waits or runs (cancel them first to end them soon). Not from an
     // operation's own worker.
     void waitUntilAllRequestsAreFinished();
-    // Queued plus running operations.
+    // Queued plus running operations of both queues.
     int operationCount() const;
 
     // --- Account calls -----------------------------------------------------------------------------
@@ -207,6 +217,9 @@ public:
     void mergeLoadedUser(const KDNetworkUser &loaded, quint64 generation);
     // Forgets the session cookies of `generation` (nothing when the account has changed since).
     void clearSessionCookies(quint64 generation);
+    // A login was needed for `generation` and its user's credentials are not known here: runs the
+    // credentials-missing block on the callback queue, while the account is still that one.
+    void reportCredentialsMissing(quint64 generation);
 
     // Wraps a typed success block into an operation's block.
     template <class Response>
@@ -242,11 +255,11 @@ private:
     QString m_appVersion;
     QString m_appSecret;
     int m_requestTimeoutMilliseconds = kDefaultRequestTimeoutMilliseconds;
-    int m_requestCeilingMilliseconds = kDefaultRequestCeilingMilliseconds;
     qint64 m_maximumReplyBytes = kDefaultMaximumReplyBytes;
     Dispatcher m_callbackQueue;
     UserDataLoadedAfterReloginBlock m_userDataLoadedAfterReloginBlock;
     UserAuthenticationFailedBlock m_userAuthenticationFailedBlock;
+    UserCredentialsMissingBlock m_userCredentialsMissingBlock;
     std::optional<KDNetworkUser> m_user;
     bool m_credentialsDropped = false;
     quint64 m_accountGeneration = 0;
@@ -254,4 +267,5 @@ private:
 
     std::shared_ptr<KDNCookieStore> m_cookies;
     std::unique_ptr<OperationQueue> m_queue;
+    std::unique_ptr<OperationQueue> m_accountQueue; // the account requests (see above)
 };

@@ -450,7 +450,6 @@ void KDServerOperation::run(KDNetworkEngine &engine)
 
     const quint64 generation = accountGeneration();
     KDNHttpSender::Options options;
-    options.ceilingBaseMilliseconds = engine.requestCeilingMilliseconds();
     options.floorBytesPerSecond = KDNetworkEngine::kFloorBytesPerSecond;
     options.cookieGeneration = generation;
     const qint64 ownReplyLimit = m_maximumReplyBytes > 0 ? m_maximumReplyBytes : engine.maximumReplyBytes();
@@ -479,11 +478,19 @@ void KDServerOperation::run(KDNetworkEngine &engine)
             if (!account.credentialsDropped)
                 request = loginURLRequestFor(engine, account.user);
             if (!request) {
-                // No credentials to log in with (the anonymous user, or after a logout): nothing
-                // queued can succeed, so every request is dropped without a callback.
-                ConsoleLog::log(QStringLiteral("KDServerOperation: the server asks for a login, but the user has no credentials; requests dropped."));
+                // No credentials to log in with: nothing queued can succeed, so every request is
+                // dropped without a callback. For a signed-in account whose password or token is not
+                // known here (the secret service kept nothing), the owner is told, to ask for it.
+                const bool signedIn = !account.credentialsDropped && account.user
+                    && (account.user->globalId != 0 || !account.user->email.isEmpty());
+                ConsoleLog::log(signedIn ? QStringLiteral("KDServerOperation: the server asks for a login, but the account's password "
+                                                          "is not known here; requests dropped until the person logs in again.")
+                                         : QStringLiteral("KDServerOperation: the server asks for a login, but the user has no "
+                                                          "credentials; requests dropped."));
                 engine.cancelAllRequests();
                 reportDropped();
+                if (signedIn)
+                    engine.reportCredentialsMissing(generation);
                 return;
             }
         } else {
@@ -493,7 +500,11 @@ void KDServerOperation::run(KDNetworkEngine &engine)
             }
             request = getNormalURLRequest(engine);
             if (!request) {
-                deliverError(notConfigured(QStringLiteral("No usable server URL is configured.")));
+                QString why = engine.serverDomainRefusal();
+                if (why.isEmpty())
+                    why = QStringLiteral("no usable URL is made of the server address and \"%1\"").arg(m_requestURL);
+                ConsoleLog::log(QStringLiteral("KDServerOperation: %1: %2").arg(m_requestURL, why));
+                deliverError(notConfigured(QStringLiteral("No usable server URL is configured: %1.").arg(why)));
                 return;
             }
         }

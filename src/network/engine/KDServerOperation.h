@@ -102,6 +102,9 @@ public:
     // there is no dictionary.
     virtual void setRequestHTTPBody(KDNURLRequest &request, const std::optional<QVariantMap> &httpBody) const;
     virtual bool shouldSendDeviceToken() const { return false; }
+    // An account request that a person waits for on the login screens or at logout: it runs on the
+    // engine's account queue, beside the other requests (see KDNetworkEngine).
+    virtual bool isAccountRequest() const { return false; }
 
     // --- Building blocks of a try (used by `main`, public for tests) ---------------------------
     // base URL + path + version query; null when the engine has no usable base URL (plain http
