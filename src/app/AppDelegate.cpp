@@ -412,6 +412,11 @@ ViewController *AppDelegate::loginViewController()
     return m_meModule ? m_meModule->loginViewController() : nullptr;
 }
 
+ViewController *AppDelegate::reloginViewController()
+{
+    return m_meModule ? m_meModule->reloginViewController() : nullptr;
+}
+
 void AppDelegate::handOverUser(const KDDatabaseUser::Ptr &user)
 {
     if (auto *history = qobject_cast<HistoryViewController *>(m_historyViewController))
@@ -442,12 +447,28 @@ void AppDelegate::watchAuthenticationFailures()
     // The engine runs the block on the main queue; a block of a request queued before a logout
     // finds nobody watching any more.
     m_networkEngine->setUserAuthenticationFailedBlock(bindToLifetime(this, [this] { userAuthenticationFailed(); }));
+    m_networkEngine->setUserCredentialsMissingBlock(bindToLifetime(this, [this] { userCredentialsMissing(); }));
 }
 
 void AppDelegate::stopWatchingAuthenticationFailures()
 {
     m_watchingAuthenticationFailures = false;
     m_networkEngine->setUserAuthenticationFailedBlock(nullptr);
+    m_networkEngine->setUserCredentialsMissingBlock(nullptr);
+}
+
+void AppDelegate::userCredentialsMissing()
+{
+    if (!m_watchingAuthenticationFailures || !m_meModule || m_meModule->shouldPresentLoginViewController() || !m_window)
+        return;
+    // Asked once: nothing is watched until the person has logged in again (or out). A mistyped
+    // password on the relogin form is the form's own refusal, not a reason to log out.
+    stopWatchingAuthenticationFailures();
+    ViewController *relogin = reloginViewController();
+    if (!relogin)
+        return;
+    m_reloginViewController = relogin;
+    m_window->setRootViewController(relogin, Window::Transition::CurlDown, kCurlTransitionDuration);
 }
 
 void AppDelegate::userAuthenticationFailed()
@@ -516,6 +537,11 @@ void AppDelegate::meModuleWillRemindUserLaterToLogin(KDMeModule *, const KDDatab
 void AppDelegate::meModuleDidLogoutUser(KDMeModule *, const KDDatabaseUser::Ptr &)
 {
     stopWatchingAuthenticationFailures();
+    // The relogin form's Logout: the ordinary login flow takes its place.
+    if (m_reloginViewController && m_window && m_window->rootViewController() == m_reloginViewController) {
+        if (ViewController *login = loginViewController())
+            m_window->setRootViewController(login);
+    }
 }
 
 void AppDelegate::offerOwnershipOrHandOver()

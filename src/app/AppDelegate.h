@@ -40,7 +40,10 @@
 // when the measure tab is in front; "remind me later" curls up the same way; a logout stops watching
 // authentication failures; showing the login logs out and curls down to the login flow. A 402 reply
 // while a logged-in user is current cancels every request, shows the login and then the alert that
-// the login is no longer valid.
+// the login is no longer valid. When the server asks for a login and the logged-in user's password
+// is not known here (a restart where the secret service kept nothing), the requests are dropped and
+// the login flow curls down once in relogin form; its login curls up again and synchronises what
+// waits (the measurements stay in the store), its Logout gives the ordinary login flow.
 //
 // Seams for tests: the outside services are given in `Services`; the login flow, the hand-over of the
 // user to the screens and the measure screen's detection are virtual. Main thread only. The delegate
@@ -149,6 +152,8 @@ public:
 protected:
     // A new login flow of the session module (the window takes it as its root).
     virtual ViewController *loginViewController();
+    // The same in relogin form, for the current user.
+    virtual ViewController *reloginViewController();
     // Gives the history, measure and settings screens the user.
     virtual void handOverUser(const KDDatabaseUser::Ptr &user);
     virtual void startHeartrateDetection();
@@ -173,6 +178,7 @@ private:
     void watchAuthenticationFailures();
     void stopWatchingAuthenticationFailures();
     void userAuthenticationFailed();
+    void userCredentialsMissing();
     void showLogin(std::function<void()> completion);
     void curlUpToTabBar();
     void offerOwnershipOrHandOver();
@@ -195,6 +201,7 @@ private:
     QPointer<ViewController> m_settingsViewController;
     KDDatabaseUser::Ptr m_currentUser;
     bool m_watchingAuthenticationFailures = false;
+    QPointer<ViewController> m_reloginViewController; // the relogin flow while it is shown
     QString m_launchError;
     std::function<void(const QString &)> m_stepObserver;
     ObserverTokenPtr m_backgroundObserver;

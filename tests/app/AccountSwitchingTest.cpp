@@ -1,12 +1,17 @@
 // Account switching at the application's frame: remind-later and login curl up to the measure tab
 // (the tour once, on the first start), the ownership sheet for anonymous measurements, logout, and
-// the authentication-failure path with its alert.
+// the authentication-failure path with its alert, and the relogin form for a password that a restart
+// lost.
 #include "AppDelegateFixture.h"
 
 #include "app/views/settings/SettingsViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "app/views/tour/TourViewController.h"
+#include "platform/Keychain.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "profile/login/KDLoginModuleViewController.h"
+#include "support/Screenshots.h"
 
 namespace {
 TestServerReply replyWithStatus(int status, int delayMilliseconds = 0)
@@ -236,4 +241,74 @@ TEST_F(AccountSwitchingTest, AnEarlyFailureKeepsTheLoginInFrontOfTheStartUpScree
     clock.run(2500);
     EXPECT_EQ(app.window()->rootViewController(), app.lastLogin.data());
     EXPECT_EQ(alerts->shownAlerts().size(), 1);
+}
+
+TEST_F(AccountSwitchingTest, AfterARestartThatLostThePasswordTheReloginFormAsksOnceAndTheUploadFollows)
+{
+    const quint64 id = storeLoggedInUser();
+    UserDefaults::standard().setValue(AppDelegate::kTourAlreadyShownKey, true);
+    // A measurement of the user that was never uploaded.
+    ASSERT_TRUE(KDPersistentStore::openDefaultStore().ok());
+    const KDDatabaseUser::Ptr stored = KDDatabaseUser::findByObjectId(UserDefaults::standard().stringForKey(KDMeModule::kUserLocalIdKey));
+    ASSERT_TRUE(stored);
+    KDDatabaseHeartRateMeasurement::Ptr waiting = KDDatabaseHeartRateMeasurement::createEntity();
+    waiting->setDate(QDateTime::fromMSecsSinceEpoch(1735718400000, Qt::UTC));
+    waiting->setHeartRateValue(66);
+    stored->addHeartRateMeasurement(waiting);
+    ASSERT_TRUE(waiting->saveAndWait().ok());
+    waiting.reset();
+    KDPersistentStore::setDefaultStore(nullptr);
+    // The restart: no secret service ran, so the password was kept in memory only.
+    Keychain::setShared(std::make_shared<MemoryKeychain>());
+
+    TestAppDelegate &app = launch();
+    ASSERT_TRUE(app.isWatchingAuthenticationFailures());
+    // The history's synchronisation meets the server's 401 without a password to log in with.
+    KDLoginModuleViewController *relogin = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        relogin = qobject_cast<KDLoginModuleViewController *>(app.window()->rootViewController());
+        return relogin && relogin->loginViewController();
+    }));
+    EXPECT_EQ(relogin->loginModuleType(), int(KDLoginModuleViewController::TypeRelogin));
+    EXPECT_EQ(relogin->loginViewController()->emailTextField()->text(), QStringLiteral("ann@example.org"));
+    EXPECT_TRUE(testServer.heartRateMeasurements(id).isEmpty());
+    EXPECT_FALSE(UserDefaults::standard().stringForKey(KDMeModule::kUserLocalIdKey).isEmpty()) << "still logged in";
+    // Asked once: another request that needs the password shows no second form.
+    bool answered = false;
+    testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(401));
+    engine->requestServerSettings([&](const auto &) { answered = true; }, [&](const auto &) { answered = true; });
+    ASSERT_TRUE(runUntil([&] { return engine->operationCount() == 0; }));
+    clock.run(1200);
+    EXPECT_EQ(app.window()->rootViewController(), relogin);
+    EXPECT_TRUE(alerts->shownAlerts().isEmpty());
+    saveScreenshot(app.window()->snapshot(), QStringLiteral("relogin-after-restart-568"));
+
+    // The password, and Login: back to the tab bar, and the measurement reaches the server.
+    relogin->loginViewController()->passwordTextField()->setText(QStringLiteral("secret1"));
+    relogin->nextStep(nullptr);
+    ASSERT_TRUE(runUntil([&] { return testServer.heartRateMeasurements(id).size() == 1; }, 20000));
+    EXPECT_EQ(testServer.heartRateMeasurements(id).first().value(QStringLiteral("measures")).toMap().value(QStringLiteral("heartRate")), 66);
+    ASSERT_TRUE(runUntil([&] { return app.window()->rootViewController() == app.tabBarController(); }));
+    EXPECT_TRUE(app.isWatchingAuthenticationFailures());
+    EXPECT_EQ(app.currentUser()->globalId(), id);
+    EXPECT_EQ(app.currentUser()->password(), QStringLiteral("secret1"));
+
+    // The form at both phone sizes.
+    screenPicturesAtBothSizes(QStringLiteral("relogin-form"), [&] { return app.meModule()->reloginViewController(); });
+}
+
+TEST_F(AccountSwitchingTest, TheReloginFormsLogoutGivesTheOrdinaryLoginFlow)
+{
+    storeLoggedInUser();
+    Keychain::setShared(std::make_shared<MemoryKeychain>());
+    TestAppDelegate &app = launch();
+    KDLoginModuleViewController *relogin = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        relogin = qobject_cast<KDLoginModuleViewController *>(app.window()->rootViewController());
+        return relogin && relogin->loginViewController();
+    }));
+    relogin->previousStep(nullptr); // "Logout"
+    ASSERT_TRUE(runUntil([&] { return app.lastLogin && app.window()->rootViewController() == app.lastLogin.data(); }));
+    EXPECT_TRUE(UserDefaults::standard().stringForKey(KDMeModule::kUserLocalIdKey).isEmpty());
+    EXPECT_FALSE(app.isWatchingAuthenticationFailures());
 }

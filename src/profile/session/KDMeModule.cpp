@@ -105,6 +105,19 @@ KDLoginModuleViewController *KDMeModule::loginViewController()
     return flow;
 }
 
+KDLoginModuleViewController *KDMeModule::reloginViewController()
+{
+    KDLoginModuleViewController *flow = loginViewController();
+    flow->setLoginModuleType(KDLoginModuleViewController::TypeRelogin);
+    if (m_currentUser) {
+        if (KDDatabaseUser::Ptr working = KDDatabaseUser::defaultTransientUser()) {
+            working->setEmail(m_currentUser->email());
+            flow->setUser(working);
+        }
+    }
+    return flow;
+}
+
 void KDMeModule::detachLoginFlow()
 {
     if (m_loginViewController)

@@ -61,6 +61,11 @@ public:
     // and kept as the module's flow (weakly: the caller shows it, the application as the window's
     // root, and its container owns it).
     KDLoginModuleViewController *loginViewController();
+    // The same flow in relogin form (the login screen only, "Logout" and "Login"), with the current
+    // user's e-mail filled in: for a signed-in user whose password is not known here any more (a
+    // restart where the secret service kept nothing). A login of the same account keeps the current
+    // user and takes the new password; its Logout forgets the user as `logoutUser` does.
+    KDLoginModuleViewController *reloginViewController();
     KDLoginModuleViewController *keptLoginViewController() const { return m_loginViewController; }
 
     // Queued on the main queue, so that they take effect in order with the notices. A delegate
