@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 
 #include <QNetworkReply>
+#include <QScopeGuard>
 
 namespace {
 QStringList paths(const QList<TestServerRequest> &requests)
@@ -452,11 +453,18 @@ TEST_F(EngineFixture, OnlyBytesThatArriveExtendATry)
         {"a byte every 100 ms", TestServerReply::dripping(scaledTimeout(1000) / 50, 100), false},
         {"a byte every 100 ms announcing 8 MB", TestServerReply::dripping(8 * 1024 * 1024, 100), false},
     };
-    for (const auto &c : cases) {
+    Outcome outcomes[std::size(cases)];
+    // A failed wait leaves a request under way: it is dropped before its outcome goes.
+    const auto dropOnExit = qScopeGuard([this] {
+        engine->cancelAllRequests();
+        drainMainQueue();
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        Outcome &outcome = outcomes[i];
         SCOPED_TRACE(c.name);
         server.clearRequests();
         server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), c.reply);
-        Outcome outcome;
         add(outcome);
         ASSERT_TRUE(waitFor(outcome, 20000));
         EXPECT_EQ(server.requestCountTo(QStringLiteral("/ping")), 1);
@@ -479,6 +487,11 @@ TEST_F(EngineFixture, ADrippingReplyHoldsALaterRequestNoLongerThanItsIdleTime)
     engine->setRequestTimeoutMilliseconds(scaledTimeout(1000));
     server.enqueue(QStringLiteral("POST"), QStringLiteral("/ping"), TestServerReply::dripping(8 * 1024 * 1024, 100));
     Outcome dripping, later;
+    // A failed wait leaves a request under way: it is dropped before its outcome goes.
+    const auto dropOnExit = qScopeGuard([this] {
+        engine->cancelAllRequests();
+        drainMainQueue();
+    });
     add(dripping, QStringLiteral("/ping"), QStringLiteral("POST"), QVariantMap{{QStringLiteral("sync"), 1}});
     add(later);
     ASSERT_TRUE(waitFor(later, 20000));
@@ -492,6 +505,10 @@ TEST_F(EngineFixture, ALoginOrLogoutNeverWaitsBehindAStalledRequest)
     signIn();
     server.enqueue(QStringLiteral("POST"), QStringLiteral("/ping"), TestServerReply::held());
     Outcome stalled, login, logout;
+    const auto dropOnExit = qScopeGuard([this] {
+        engine->cancelAllRequests();
+        drainMainQueue();
+    });
     add(stalled, QStringLiteral("/ping"), QStringLiteral("POST"), QVariantMap{{QStringLiteral("sync"), 1}});
     ASSERT_TRUE(waitUntil([&] { return server.requestCountTo(QStringLiteral("/ping")) == 1; }));
 
