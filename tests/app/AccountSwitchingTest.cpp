@@ -293,8 +293,17 @@ TEST_F(AccountSwitchingTest, AfterARestartThatLostThePasswordTheReloginFormAsksO
     EXPECT_EQ(app.currentUser()->globalId(), id);
     EXPECT_EQ(app.currentUser()->password(), QStringLiteral("secret1"));
 
-    // The form at both phone sizes.
-    screenPicturesAtBothSizes(QStringLiteral("relogin-form"), [&] { return app.meModule()->reloginViewController(); });
+    // The form at both phone sizes, settled (the band and the bar slid in).
+    screenshotsAtBothSizes(QStringLiteral("relogin-form"), [&](const QSize &) {
+        Window window;
+        auto *form = qobject_cast<KDLoginModuleViewController *>(app.meModule()->reloginViewController());
+        window.setRootViewController(form);
+        window.makeKeyAndVisible();
+        clock.run(1500);
+        const QRect band = form->loginViewController()->reloginInfoLabel()->frame();
+        EXPECT_LE(form->loginViewController()->reloginInfoLabel()->sizeThatFits(band.size()).height(), band.height());
+        return window.snapshot();
+    });
 }
 
 TEST_F(AccountSwitchingTest, TheReloginFormsLogoutGivesTheOrdinaryLoginFlow)

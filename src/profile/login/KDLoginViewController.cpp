@@ -65,6 +65,8 @@ void KDLoginViewController::loadView()
     m_reloginInfoLabel->setNumberOfLines(0);
     m_reloginInfoLabel->setTextAlignment(Qt::AlignHCenter);
     m_reloginInfoLabel->setAdjustsFontSizeToFitWidth(true);
+    // Three lines fit the band (the default size needs four and runs out of it).
+    m_reloginInfoLabel->setFont(Font::systemFont(13));
     m_reloginBackgroundView->setHidden(true);
 
     m_facebookButton->setBackgroundImage(Image::named(kFacebookButtonImageName).resizableImageWithCapInsets(QMarginsF(22, 0, 22, 0)),
