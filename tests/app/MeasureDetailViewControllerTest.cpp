@@ -313,6 +313,47 @@ TEST_F(MeasureDetailViewControllerTest, DiscardDeletesAtOnceAndOnlyFromTheDiscar
     }
 }
 
+TEST_F(MeasureDetailViewControllerTest, TheScreenEndsOnceWhateverIsClickedAfter)
+{
+    struct Case {
+        const char *name;
+        bool editable;
+        QStringList clicks;
+        QStringList happened;
+        int measurementEvents;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"a double click on Save", true, {"Save", "Save"}, {"saved type 1", "finished 0"}, 1, true},
+        {"Discard during the slide-out after Save", true, {"Save", "Discard"}, {"saved type 1", "finished 0"}, 1, true},
+        {"Save during the slide-out after Discard", true, {"Discard", "Save"}, {"finished 1"}, 1, false},
+        {"a double click on Done", false, {"Done", "Done"}, {"finished 2"}, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Measurement::Ptr m = add(66, std::nullopt);
+        ASSERT_TRUE(m->saveAndWait().ok());
+        open(m, c.editable);
+        presenter.happened.clear();
+        events->events.clear();
+        for (const QString &click : c.clicks) {
+            BarButtonItem *item = click == QLatin1String("Save")      ? screen->saveButtonItem()
+                                  : click == QLatin1String("Discard") ? screen->discardButtonItem()
+                                                                      : screen->doneButtonItem();
+            ASSERT_TRUE(item);
+            item->trigger();
+        }
+        EXPECT_EQ(presenter.happened, c.happened);
+        EXPECT_EQ(events->events.filter(MeasureDetailViewController::kMeasurementEvent).size(), c.measurementEvents);
+        delete screen.data();
+        ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());
+        EXPECT_EQ(Measurement::findAll().size(), c.recordKept ? 1 : 0);
+        for (const Measurement::Ptr &left : Measurement::findAll())
+            left->deleteEntity();
+        ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());
+    }
+}
+
 TEST_F(MeasureDetailViewControllerTest, TypeChangeRedrawsTheGraphicWithoutCountingAgain)
 {
     add(62, 2);
