@@ -75,6 +75,66 @@ TEST_F(ScreenTest, MessageBoxAlertOpensWithoutBlockingAndReportsTheButton)
     EXPECT_TRUE(waitUntil([&] { return pressed == 1; }));
 }
 
+TEST_F(ScreenTest, AnActionSheetOverAScreenIsDrawnInsideTheWindowOverADimmedBackdrop)
+{
+    auto previous = AlertPresenter::setShared(std::make_shared<MessageBoxAlertPresenter>());
+    auto *root = new RecordingScreen(QStringLiteral("Root"), nullptr);
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    QStringList heard;
+    const ObserverTokenPtr observer = NotificationCenter::defaultCenter().addObserver(
+        AlertPresenter::kOpenAlertsDidChangeNotification,
+        [&](const Notification &) { heard << QStringLiteral("changed, open %1").arg(AlertPresenter::openAlertCount()); });
+
+    int pressed = -1;
+    // Over a screen's view, as the application shows its sheets, not over the window itself.
+    AlertPresenter::present(Alert::actionSheet(QStringLiteral("2 measurements"), QStringLiteral("Ignore"),
+                                                QStringLiteral("Take ownership"), {},
+                                                [&](int index) {
+                                                    heard << QStringLiteral("answered, open %1").arg(AlertPresenter::openAlertCount());
+                                                    pressed = index;
+                                                }),
+                            root->view());
+    EXPECT_TRUE(AlertPresenter::isShowingAlert());
+    EXPECT_EQ(heard, QStringList{"changed, open 1"});
+    QMessageBox *box = window->findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isWindow()) << "drawn in the phone window, not a window of its own";
+    EXPECT_TRUE(box->isVisibleTo(window.get()));
+    const QRect sheet(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+    EXPECT_EQ(sheet.width(), window->width());
+    EXPECT_EQ(sheet.bottom(), window->height() - 1) << "at the bottom of the window";
+    auto *backdrop = window->findChild<View *>(QStringLiteral("AlertBackdrop"));
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_TRUE(backdrop->isVisibleTo(window.get()));
+    EXPECT_EQ(backdrop->geometry(), window->rect()) << "the whole window is dimmed";
+    EXPECT_GT(backdrop->backgroundColor().alpha(), 0);
+    // A touch meant for the screen below lands on the backdrop.
+    QWidget *hit = window->childAt(window->width() / 2, 40);
+    EXPECT_TRUE(hit == backdrop || backdrop->isAncestorOf(hit));
+
+    auto *take = box->findChild<QPushButton *>(QStringLiteral("AlertButton0"));
+    ASSERT_NE(take, nullptr);
+    EXPECT_EQ(take->text(), QStringLiteral("Take ownership"));
+    take->click();
+    ASSERT_TRUE(waitUntil([&] { return pressed == 0; }));
+    EXPECT_FALSE(AlertPresenter::isShowingAlert());
+    // Out of the count while its handler ran; the change told after it.
+    EXPECT_EQ(heard, (QStringList{"changed, open 1", "answered, open 0", "changed, open 0"}));
+    AlertPresenter::setShared(previous);
+}
+
+TEST_F(ScreenTest, AnAlertGoneWithoutAnAnswerLeavesTheCount)
+{
+    auto fake = std::make_shared<FakeAlertPresenter>();
+    auto previous = AlertPresenter::setShared(fake);
+    AlertPresenter::present(Alert::alert(QStringLiteral("Title"), QString(), QStringLiteral("OK")));
+    EXPECT_EQ(AlertPresenter::openAlertCount(), 1);
+    AlertPresenter::setShared(previous);
+    fake.reset(); // the presenter that held it is gone, the alert with it
+    EXPECT_EQ(AlertPresenter::openAlertCount(), 0);
+}
+
 TEST_F(ScreenTest, AnimatorStepsWithTheClockAndReportsInterruption)
 {
     Animator::shared().setDurationScale(1);
