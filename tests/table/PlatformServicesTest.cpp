@@ -1,7 +1,8 @@
-// Alerts, the animator, the application life cycle, keyboard notifications, the URL opener and the
-// bundle font.
+// Alerts, the animator, the application life cycle, keyboard notifications, the URL opener, the
+// bundle font and the sound effect without a sound server.
 #include "ScreenTestSupport.h"
 
+#include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Application.h"
@@ -10,12 +11,16 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBoxAlertPresenter.h"
+#include "platform/ui/SoundEffect.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -133,6 +138,36 @@ TEST_F(ScreenTest, AnAlertGoneWithoutAnAnswerLeavesTheCount)
     AlertPresenter::setShared(previous);
     fake.reset(); // the presenter that held it is gone, the alert with it
     EXPECT_EQ(AlertPresenter::openAlertCount(), 0);
+}
+
+TEST(SoundEffectTest, WithoutASoundServerTheAudioBackendsComplaintStaysOffTheConsole)
+{
+    SoundEffect beat(Bundle::main().pathForResource(QStringLiteral("beat"), QStringLiteral("wav"), QStringLiteral("sounds")));
+    ASSERT_FALSE(beat.path().isEmpty());
+    // No sound server to find: an empty runtime folder (no socket in it) and none named.
+    QTemporaryDir runtime;
+    const std::optional<QByteArray> savedRuntime =
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    const std::optional<QByteArray> savedServer =
+        qEnvironmentVariableIsSet("PULSE_SERVER") ? std::optional(qgetenv("PULSE_SERVER")) : std::nullopt;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qunsetenv("PULSE_SERVER");
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { messages << message; });
+
+    beat.play();
+    EXPECT_EQ(beat.playCount(), 1);
+
+    qInstallMessageHandler(previous);
+    if (savedRuntime)
+        qputenv("XDG_RUNTIME_DIR", *savedRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (savedServer)
+        qputenv("PULSE_SERVER", *savedServer);
+    EXPECT_TRUE(messages.filter(QStringLiteral("PulseAudio")).isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ScreenTest, AnimatorStepsWithTheClockAndReportsInterruption)
