@@ -1,7 +1,8 @@
 // The measurement detail screen against a real store: the feeling mapping, what a save and a discard
-// write (and what a restart finds), the did-save notification before the delegate, the type change
-// redrawing the result graphic without counting again, the read-only form, the keyboard offsets,
-// the share bar sliding in, and pictures at both screen sizes.
+// write (and what a restart finds), the screen ending once however often it is clicked, the did-save
+// notification before the delegate, the type change redrawing the result graphic without counting
+// again, the read-only form, the keyboard offsets, the share bar sliding in, and pictures at both
+// screen sizes.
 #include "app/detail/MeasureDetailViewController.h"
 
 #include "ViewTestSupport.h"

@@ -1,8 +1,9 @@
 // The measure screen in the application's tab bar, driven through the real sensor (listener, decoder,
 // frame analysis) by recorded and generated frames on a fake clock: the whole measurement from the
 // finger to the stored, bound record and the result, a finger lift, a time-out that opens the tour,
-// late reports that change nothing, and the camera running only while the tab is in front. Saves
-// PNGs of the measuring screen at both phone sizes.
+// late reports that change nothing, the camera running only while the tab is in front and no alert
+// or sheet covers it, the card following an account switch, and measuring again after a failed
+// invitation login. Saves PNGs of the measuring screen at both phone sizes.
 #include "app/measure/MeasureViewController.h"
 
 #include "ReplayCamera.h"
