@@ -164,9 +164,7 @@ int main(int argc, char **argv)
         std::optional<QVariantMap> settings = readJson(settingsPath, &error);
         const QVariantMap serverSettings{{QStringLiteral("baseURL"), server.baseURL()},
                                          {QStringLiteral("allowPlainHttp"), true},
-                                         {QStringLiteral("applicationKey"), TestServer::kAppKey},
-                                         {QStringLiteral("applicationSecret"), TestServer::kAppSecret},
-                                         {QStringLiteral("version"), TestServer::kAppVersion}};
+                                         {QStringLiteral("applicationSecret"), TestServer::kAppSecret}};
         if (!settings || !writeJson(settingsPath, Settings::merged(*settings, {{QStringLiteral("server"), serverSettings}}), &error)) {
             say(QStringLiteral("pulsory-server: cannot write the settings override %1: %2").arg(settingsPath, error));
             return 1;

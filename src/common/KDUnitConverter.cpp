@@ -72,6 +72,15 @@ QLocale currentLocale()
     return DeviceProfile::current().locale;
 }
 
+// The locale whose short date and time styles are shown. The C locale (a machine without a locale)
+// has no styles of its own: Qt's short time there carries seconds. It takes the styles of the
+// platform's POSIX locale instead, which are the American ones ("5/3/13 8:15 PM").
+QLocale shortStyleLocale()
+{
+    const QLocale locale = currentLocale();
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
 } // namespace
 
 float KDUnitConverter::mpsToKph(float x) { return factor(x, 3.6); }
@@ -193,17 +202,17 @@ QString KDUnitConverter::mediumStringForTimeInSeconds(qint64 seconds)
 
 QString KDUnitConverter::getShortDateAndTimeStringFromUnixTimestampSeconds(qint64 seconds)
 {
-    return currentLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
+    return shortStyleLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
 }
 
 QString KDUnitConverter::getShortDateStringFromUnixTimestampSeconds(qint64 seconds)
 {
-    return currentLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
+    return shortStyleLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
 }
 
 QString KDUnitConverter::getShortTimeStringFromUnixTimestampSeconds(qint64 seconds)
 {
-    return currentLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).time(), QLocale::ShortFormat);
+    return shortStyleLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).time(), QLocale::ShortFormat);
 }
 
 QString KDUnitConverter::creationStringForDate(const QDateTime &date)

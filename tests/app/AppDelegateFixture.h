@@ -112,9 +112,7 @@ protected:
         AdNetworks::setCurrent(AdNetworks::stubs());
         QVariantMap server{{QStringLiteral("baseURL"), testServer.baseURL()},
                            {QStringLiteral("allowPlainHttp"), true},
-                           {QStringLiteral("applicationKey"), TestServer::kAppKey},
-                           {QStringLiteral("applicationSecret"), TestServer::kAppSecret},
-                           {QStringLiteral("version"), TestServer::kAppVersion}};
+                           {QStringLiteral("applicationSecret"), TestServer::kAppSecret}};
         Settings::setShared(std::make_shared<Settings>(
             Settings::merged(Settings::loadDefault()->values(), {{QStringLiteral("server"), server}})));
         previousAlerts = AlertPresenter::setShared(alerts);

@@ -9,6 +9,7 @@
 #include "app/views/startup/StartUpLoadingViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "common/KDEventLog.h"
+#include "platform/Bundle.h"
 #include "platform/notifications/LocalNotification.h"
 #include "platform/notifications/LocalNotificationScheduler.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -21,13 +22,19 @@
 
 TEST_F(LaunchTest, SetsEveryServiceUpInItsOrderWithTheValuesOfTheSettings)
 {
+    // A data folder's settings that still carry a copy of the application's key and version (as an
+    // older override did): the server client takes the bundle's own all the same.
+    Settings::setShared(std::make_shared<Settings>(Settings::merged(
+        Settings::shared().values(),
+        {{QStringLiteral("server"), QVariantMap{{QStringLiteral("applicationKey"), QStringLiteral("com.example.stale")},
+                                                {QStringLiteral("version"), QStringLiteral("0.9")}}}})));
     // What each step has done by the time it reports (and what the next one has not yet done).
     QStringList seen;
     onStep = [&](const QString &step) {
         if (step == QLatin1String("adConversion"))
             seen << QStringLiteral("ping: ") + adConversion->calls.join(QLatin1Char(','));
         if (step == QLatin1String("serverClient"))
-            seen << QStringLiteral("server: ") + engine->serverDomain();
+            seen << QStringLiteral("server: %1 %2 %3").arg(engine->serverDomain(), engine->appKey(), engine->appVersion());
         if (step == QLatin1String("sessionModule"))
             seen << QStringLiteral("starts before counting: %1").arg(AppStatistics::appStartCount());
         if (step == QLatin1String("startCounter"))
@@ -48,7 +55,9 @@ TEST_F(LaunchTest, SetsEveryServiceUpInItsOrderWithTheValuesOfTheSettings)
                                   "currentUser", "tabBar", "appearance", "window", "serverSettings", "richMediaAds"}));
     EXPECT_EQ(seen, (QStringList{
                         "ping: 413068275 pLmRWqaHyEKT7u5Y0zt 0 once",
-                        "server: " + testServer.baseURL(),
+                        QStringLiteral("server: %1 %2 %3")
+                            .arg(testServer.baseURL(), Bundle::main().bundleIdentifier(),
+                                 Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString()),
                         "starts before counting: 0",
                         "starts: 1",
                         "analytics: QH2KW7MZN4PB8TJC6XLA",
@@ -66,6 +75,19 @@ TEST_F(LaunchTest, SetsEveryServiceUpInItsOrderWithTheValuesOfTheSettings)
     // Usage events reach the analytics service from the launch on.
     KDEventLog::sharedLog().logEvent(QStringLiteral("Launch.Test"));
     EXPECT_TRUE(analytics->events.contains(QStringLiteral("Launch.Test")));
+}
+
+TEST_F(LaunchTest, TheApplicationGoesByOneNameFromTheBundle)
+{
+    TestAppDelegate &app = launch();
+    const QString name = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString();
+    ASSERT_FALSE(name.isEmpty());
+    // The window's title and the settings' version line (the product's name) say the same name.
+    EXPECT_EQ(app.window()->windowTitle(), name);
+    auto *settings = qobject_cast<SettingsViewController *>(app.settingsViewController());
+    ASSERT_TRUE(settings);
+    settings->view();
+    EXPECT_TRUE(settings->versionLabel()->text().startsWith(name + QLatin1Char(' '))) << settings->versionLabel()->text().toStdString();
 }
 
 TEST_F(LaunchTest, OnlyTheFirstStartSchedulesTheDefaultNotifications)

@@ -193,3 +193,33 @@ TEST_F(CircularProgressViewTest, FinishedAnimationWithNoStepRunningStartsOneAtOn
     ASSERT_TRUE(clock.runUntil([&] { return completions == 1; }, 60000, 16));
     EXPECT_FLOAT_EQ(circle.progress(), 1.0f);
 }
+
+TEST_F(CircularProgressViewTest, TheNextMeasurementFillsFromEmptyAgain)
+{
+    // After a full circle the measure screen shows its idle look (a cancel under way) or goes on at
+    // once; either way the next fill runs from empty up to 70 %, never down from the full circle.
+    for (const bool cancelFirst : {true, false}) {
+        SCOPED_TRACE(cancelFirst ? "while the cancel runs" : "right after the full circle");
+        CircularProgressView pie(QRect(0, 0, 120, 120), nullptr);
+        bool finished = false;
+        pie.showFillAnimation();
+        pie.updateQuality(1.0f);
+        pie.showFinishedAnimationWithCompletion([&] { finished = true; });
+        ASSERT_TRUE(clock.runUntil([&] { return finished; }, 30000, 16));
+        ASSERT_FLOAT_EQ(pie.progress(), 1.0f);
+        if (cancelFirst) {
+            pie.showCancelAnimation();
+            clock.advance(100);
+        }
+
+        pie.showFillAnimation();
+        EXPECT_FLOAT_EQ(pie.progress(), 0.0f);
+        float previous = pie.progress();
+        for (int i = 0; i < 4; ++i) {
+            clock.advance(3080);
+            EXPECT_GT(pie.progress(), previous) << "step " << i;
+            previous = pie.progress();
+        }
+        EXPECT_NEAR(pie.progress(), 0.7f, 1e-6);
+    }
+}

@@ -121,14 +121,22 @@ TEST_F(HeartRateMeasurementCellTest, ShowsTheMeasurementsDateFigureUnitAndType)
 
 TEST_F(HeartRateMeasurementCellTest, ALongDateIsMadeSmallerRatherThanCut)
 {
-    // The C locale's short form has the year in full, the month's name and the seconds.
+    // A machine without a locale (C) shows the short styles too: no seconds.
     DeviceProfile profile = DeviceProfile::current();
     profile.locale = QLocale::c();
     DeviceProfile::setCurrent(profile);
     HeartRateMeasurementCell cell(QRect(0, 0, 320, HeartRateMeasurementCell::kRowHeight));
-    cell.setHeartRateMeasurement(measurement(72, 1, QDateTime(QDate(2026, 12, 15), QTime(1, 14, 38))));
+    const QDateTime when(QDate(2026, 12, 15), QTime(1, 14, 38));
+    cell.setHeartRateMeasurement(measurement(72, 1, when));
     Label *date = cell.dateLabel();
-    EXPECT_EQ(date->text(), "15 Dec 2026 01:14:38");
+    EXPECT_EQ(date->text(), QLocale(QLocale::English, QLocale::UnitedStates).toString(when, QLocale::ShortFormat));
+    EXPECT_TRUE(date->text().startsWith(QStringLiteral("12/15/26 1:14"))) << date->text().toStdString();
+
+    // Among the longest short forms: the day period written out.
+    profile.locale = QLocale(QLocale::Albanian, QLocale::Albania);
+    DeviceProfile::setCurrent(profile);
+    cell.setHeartRateMeasurement(measurement(72, 1, when));
+    EXPECT_EQ(date->text(), profile.locale.toString(when, QLocale::ShortFormat)); // "15.12.26 1:14 E PARADITES"
     EXPECT_LT(date->effectiveFont().pixelSize(), date->font().pixelSize());
     EXPECT_LE(QFontMetricsF(date->effectiveFont()).horizontalAdvance(date->text()), date->width());
 }

@@ -1,7 +1,8 @@
 // The measurement detail screen against a real store: the feeling mapping, what a save and a discard
-// write (and what a restart finds), the did-save notification before the delegate, the type change
-// redrawing the result graphic without counting again, the read-only form, the keyboard offsets,
-// the share bar sliding in, and pictures at both screen sizes.
+// write (and what a restart finds), the screen ending once however often it is clicked, the did-save
+// notification before the delegate, the type change redrawing the result graphic without counting
+// again, the read-only form, the keyboard offsets, the share bar sliding in, and pictures at both
+// screen sizes.
 #include "app/detail/MeasureDetailViewController.h"
 
 #include "ViewTestSupport.h"
@@ -310,6 +311,47 @@ TEST_F(MeasureDetailViewControllerTest, DiscardDeletesAtOnceAndOnlyFromTheDiscar
             left->deleteEntity();
         ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());
         user = KDDatabaseUser::createEntity();
+    }
+}
+
+TEST_F(MeasureDetailViewControllerTest, TheScreenEndsOnceWhateverIsClickedAfter)
+{
+    struct Case {
+        const char *name;
+        bool editable;
+        QStringList clicks;
+        QStringList happened;
+        int measurementEvents;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"a double click on Save", true, {"Save", "Save"}, {"saved type 1", "finished 0"}, 1, true},
+        {"Discard during the slide-out after Save", true, {"Save", "Discard"}, {"saved type 1", "finished 0"}, 1, true},
+        {"Save during the slide-out after Discard", true, {"Discard", "Save"}, {"finished 1"}, 1, false},
+        {"a double click on Done", false, {"Done", "Done"}, {"finished 2"}, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Measurement::Ptr m = add(66, std::nullopt);
+        ASSERT_TRUE(m->saveAndWait().ok());
+        open(m, c.editable);
+        presenter.happened.clear();
+        events->events.clear();
+        for (const QString &click : c.clicks) {
+            BarButtonItem *item = click == QLatin1String("Save")      ? screen->saveButtonItem()
+                                  : click == QLatin1String("Discard") ? screen->discardButtonItem()
+                                                                      : screen->doneButtonItem();
+            ASSERT_TRUE(item);
+            item->trigger();
+        }
+        EXPECT_EQ(presenter.happened, c.happened);
+        EXPECT_EQ(events->events.filter(MeasureDetailViewController::kMeasurementEvent).size(), c.measurementEvents);
+        delete screen.data();
+        ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());
+        EXPECT_EQ(Measurement::findAll().size(), c.recordKept ? 1 : 0);
+        for (const Measurement::Ptr &left : Measurement::findAll())
+            left->deleteEntity();
+        ASSERT_TRUE(KDDatabaseObject::currentContext()->saveNestedAndWait().ok());
     }
 }
 

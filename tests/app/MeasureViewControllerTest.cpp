@@ -1,8 +1,9 @@
 // The measure screen in the application's tab bar, driven through the real sensor (listener, decoder,
 // frame analysis) by recorded and generated frames on a fake clock: the whole measurement from the
 // finger to the stored, bound record and the result, a finger lift, a time-out that opens the tour,
-// late reports that change nothing, and the camera running only while the tab is in front. Saves
-// PNGs of the measuring screen at both phone sizes.
+// late reports that change nothing, the camera running only while the tab is in front and no alert
+// or sheet covers it, the card following an account switch, and measuring again after a failed
+// invitation login. Saves PNGs of the measuring screen at both phone sizes.
 #include "app/measure/MeasureViewController.h"
 
 #include "ReplayCamera.h"
@@ -25,7 +26,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/camera/SyntheticCaptureDevice.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FakeAlertPresenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -362,6 +365,91 @@ TEST_F(MeasureViewControllerTest, TheCameraRunsOnlyWhileTheTabIsSelectedAndTopMo
     EXPECT_EQ(countOf(RecordedEvents::shared().events(), MeasureViewController::kOpenedEvent), 3);
 }
 
+TEST_F(MeasureViewControllerTest, NothingIsMeasuredWhileAnAlertOrASheetCoversTheTab)
+{
+    auto sheets = std::make_shared<FakeAlertPresenter>();
+    const std::shared_ptr<AlertPresenter> previous = AlertPresenter::setShared(sheets);
+    const std::vector<ReplayFrame> frames = generatedFrames();
+    const auto showSheet = [this] {
+        AlertPresenter::present(Alert::actionSheet(QStringLiteral("1 heart rate measurements are currently not bound to any user."),
+                                                   QStringLiteral("Ignore"), QStringLiteral("Take ownership")),
+                                tabs->view());
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> cover;
+    };
+    const Case cases[] = {
+        {"a sheet opens over the measuring tab", showSheet},
+        {"the tab comes into view under a sheet",
+         [&] {
+             tabs->setSelectedIndex(MainTabBarController::getHistoryViewControllerIndex());
+             animations.run(600);
+             showSheet();
+             tabs->setSelectedIndex(MainTabBarController::getMeasureViewControllerIndex());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        ASSERT_TRUE(camera->isRunning());
+        c.cover();
+        animations.run(600);
+        EXPECT_FALSE(camera->isRunning());
+        EXPECT_FALSE(screen->isMeasuring());
+        EXPECT_FALSE(application.isIdleTimerDisabled());
+        // A whole measurement's frames pass behind the sheet: nothing is measured, stored or shown.
+        play(frames);
+        EXPECT_EQ(screen->currentMeasurement(), nullptr);
+        EXPECT_TRUE(KDDatabaseHeartRateMeasurement::findAll().isEmpty());
+        EXPECT_EQ(tabs->presentedViewController(), nullptr);
+
+        // The sheet answered: the tab measures again, from the idle look.
+        ASSERT_TRUE(sheets->pressButtonWithTitle(QStringLiteral("Ignore")));
+        EXPECT_TRUE(camera->isRunning());
+        EXPECT_TRUE(screen->isMeasuring());
+        EXPECT_TRUE(application.isIdleTimerDisabled());
+        EXPECT_EQ(screen->infoLabel()->text(), kPlaceFinger);
+    }
+    // And what it measures now is a measurement.
+    play(frames, [this] { return !screen->isMeasuring(); });
+    EXPECT_NE(screen->currentMeasurement(), nullptr);
+    AlertPresenter::setShared(previous);
+}
+
+TEST_F(MeasureViewControllerTest, TheCardShowsTheNewUsersNewestMeasurementAtOnce)
+{
+    const auto measured = [](const KDDatabaseUser::Ptr &owner, int bpm) {
+        const KDDatabaseHeartRateMeasurement::Ptr m = KDDatabaseHeartRateMeasurement::createEntity();
+        m->setHeartRateValue(bpm);
+        m->setDate(QDateTime(QDate(2013, 5, 3), QTime(8, 5)));
+        owner->addHeartRateMeasurement(m);
+        EXPECT_TRUE(m->saveAndWait().ok());
+    };
+    measured(user, 64);
+    const KDDatabaseUser::Ptr other = KDDatabaseUser::createEntity();
+    other->setGlobalId(77);
+    measured(other, 91);
+    const KDDatabaseUser::Ptr newcomer = KDDatabaseUser::createEntity();
+    newcomer->setGlobalId(78);
+    ASSERT_TRUE(newcomer->saveAndWait().ok());
+
+    open();
+    ASSERT_NE(screen->lastMeasurementCell(), nullptr);
+    EXPECT_EQ(screen->lastMeasurementCell()->heartRateLabel()->text(), QStringLiteral("064"));
+    // Another account logs in while the tab is in front: its own measurement, not the one before.
+    screen->setCurrentUser(other);
+    ASSERT_NE(screen->lastMeasurementCell(), nullptr);
+    EXPECT_EQ(screen->lastMeasurementCell()->heartRateLabel()->text(), QStringLiteral("091"));
+    EXPECT_TRUE(screen->lastMeasurementCell()->isVisibleTo(window.get()));
+    // An account without measurements: no card, the instructions instead.
+    screen->setCurrentUser(newcomer);
+    EXPECT_EQ(screen->lastMeasurementCell(), nullptr);
+    EXPECT_TRUE(screen->lastMeasurementCellContainer()->isHidden());
+    EXPECT_TRUE(screen->lastMeasurementCellHeadline()->isHidden());
+    EXPECT_FALSE(screen->howToMeasureLabel()->isHidden());
+}
+
 // ---- The result screen and what follows it --------------------------------------------------
 
 class MeasureFlowTest : public MeasureViewControllerTest {
@@ -560,4 +648,66 @@ TEST_F(MeasureFlowTest, TheResultScreensMeasurementIsLeftOutOfUploadsUntilTheScr
         close(detail, save);
         EXPECT_FALSE(KDHeartRateUploadHold::isHeld(id));
     }
+}
+
+TEST_F(MeasureFlowTest, AFailedInvitationLoginMeasuresAgainOnceNothingCoversTheTab)
+{
+    auto shownAlerts = std::make_shared<FakeAlertPresenter>();
+    const std::shared_ptr<AlertPresenter> previousAlerts = AlertPresenter::setShared(shownAlerts);
+    auto prompter = std::make_shared<ScriptedPrompter>();
+    const std::shared_ptr<SocialAccessPrompter> previousPrompter = SocialAccessPrompter::setShared(prompter);
+    user->setFacebookAccessToken(QStringLiteral("ann-token"));
+    ASSERT_TRUE(user->saveAndWait().ok());
+    struct Case {
+        const char *name;
+        bool withAccount;
+        bool granted;
+        bool withAppId;
+        QString alertTitle; // empty: the login fails without an alert
+    };
+    const Case cases[] = {
+        {"no account on the desktop", false, true, true, QStringLiteral("No Facebook Account")},
+        {"access refused", true, false, true, QStringLiteral("Access denied")},
+        {"no application id", true, true, false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        environment.defaults().setValue(AppStatistics::kAppUploadCounterKey, 0);
+        QVariantMap options{{KDSLoginOptionFacebookPermissionsKey, QStringList{QStringLiteral("email")}},
+                            {KDSLoginOptionFacebookAudienceKey, KDSLoginOptionFacebookAudienceOnlyMe}};
+        if (c.withAppId)
+            options.insert(KDSLoginOptionFacebookAppIdKey, QStringLiteral("862140937518264"));
+        KDSLogin::setDefaultOptions(options, KDSSocialCommunityTypeFacebook);
+        const std::shared_ptr<SocialAccountStore> accounts = SocialAccountStore::create();
+        for (const SocialAccount &account : accounts->accountsWithAccountType(SocialAccountType::Facebook))
+            accounts->removeAccount(account);
+        if (c.withAccount)
+            accounts->addAccount(SocialAccountType::Facebook, QStringLiteral("ann"), {QStringLiteral("ann-token"), QString()});
+        prompter->grants = c.granted;
+
+        open();
+        close(finishMeasurement(), true);
+        // The first save of a social network's user: the invitation's login, not the history tab.
+        EXPECT_EQ(tabs->selectedIndex(), MainTabBarController::getMeasureViewControllerIndex());
+        if (!c.alertTitle.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] {
+                animations.advance(16);
+                return shownAlerts->openCount() == 1;
+            }));
+            EXPECT_EQ(shownAlerts->lastOpenAlert()->title, c.alertTitle);
+            animations.run(300);
+            EXPECT_FALSE(camera->isRunning()) << "not behind the login's alert";
+            ASSERT_TRUE(shownAlerts->pressButton(0));
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            animations.advance(16);
+            return camera->isRunning();
+        })) << "measuring again";
+        EXPECT_TRUE(screen->isMeasuring());
+        EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    }
+    window.reset();
+    drainMainQueue();
+    SocialAccessPrompter::setShared(previousPrompter);
+    AlertPresenter::setShared(previousAlerts);
 }

@@ -275,7 +275,7 @@ TEST_F(KDKudomatTest, ThankYouOnceWithinTheTimeout)
     KDKudomat::presentThankYouForRatingViewIfUserReturnedToAppAfterTimeoutInSeconds(120);
     ASSERT_EQ(m_alerts->alerts.size(), 1u);
     EXPECT_EQ(m_alerts->alerts[0].title, "Thank You");
-    EXPECT_EQ(m_alerts->alerts[0].message, "We really appreciate your rating of Heart Rate in the App Store.");
+    EXPECT_EQ(m_alerts->alerts[0].message, "We really appreciate your rating of Pulsory in the App Store.");
     EXPECT_EQ(m_alerts->alerts[0].buttons, QStringList{"Close"});
     EXPECT_TRUE(m_env.defaults().boolForKey("kKDKudomatPresentedThankYouForRatingView"));
     m_alerts->press(0); // no delegate, nothing happens

@@ -167,3 +167,34 @@ TEST(KDUnitConverter, HeightDegreeAndDates)
               profile.locale.toString(local, QLocale::ShortFormat));
     DeviceProfile::setCurrent(saved);
 }
+
+TEST(KDUnitConverter, ShortDatesKeepTheShortStylesUnderEveryLocale)
+{
+    TestEnvironment env;
+    const DeviceProfile saved = DeviceProfile::current();
+    const QDateTime date(QDate(2013, 5, 3), QTime(20, 15, 42));
+    const qint64 seconds = date.toSecsSinceEpoch();
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        QLocale locale;
+        QLocale styles; // whose short styles it shows
+    };
+    const Case cases[] = {
+        {QLocale::c(), american}, // a machine without a locale: the platform's POSIX styles, no seconds
+        {american, american},
+        {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::German, QLocale::Germany)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        DeviceProfile profile = saved;
+        profile.locale = c.locale;
+        DeviceProfile::setCurrent(profile);
+        const QString both = KDUnitConverter::getShortDateAndTimeStringFromUnixTimestampSeconds(seconds);
+        EXPECT_EQ(both, c.styles.toString(date, QLocale::ShortFormat));
+        EXPECT_FALSE(both.contains(QStringLiteral("42"))) << both.toStdString() << ": no seconds";
+        EXPECT_EQ(KDUnitConverter::getShortDateStringFromUnixTimestampSeconds(seconds), c.styles.toString(date.date(), QLocale::ShortFormat));
+        EXPECT_EQ(KDUnitConverter::getShortTimeStringFromUnixTimestampSeconds(seconds), c.styles.toString(date.time(), QLocale::ShortFormat));
+    }
+    EXPECT_EQ(KDUnitConverter::getShortDateStringFromUnixTimestampSeconds(seconds), QStringLiteral("03.05.13"));
+    DeviceProfile::setCurrent(saved);
+}

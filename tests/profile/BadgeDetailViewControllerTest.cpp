@@ -275,8 +275,8 @@ TEST_F(BadgeSharing, TheMailLinksTheLiteAppAndCountsOnlyWhenSent)
 {
     BadgeDetailViewController *detail = open(group(0, {kAwarded}));
     const QString body = detail->mailBody();
-    EXPECT_TRUE(body.startsWith(QStringLiteral("I was awarded the Run 1 km badge in Heart Rate app!<br><br>"))) << body.toStdString();
-    EXPECT_TRUE(body.contains(QStringLiteral("<a href='https://www.kordavent.com/apps/heart%20rate/lite'>Get the free Heart Rate app</a>")))
+    EXPECT_TRUE(body.startsWith(QStringLiteral("I was awarded the Run 1 km badge in Pulsory app!<br><br>"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("<a href='https://www.kordavent.com/apps/pulsory/lite'>Get the free Pulsory app</a>")))
         << body.toStdString();
 
     detail->mailComposeControllerDidFinish(nullptr, MailComposeResult::Saved, std::nullopt);

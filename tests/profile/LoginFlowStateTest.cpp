@@ -329,7 +329,7 @@ const FlowRow kRows[] = {
          t.tapStartButton(t.flow->startViewController()->fbButton());
          t.settleFacebook([&] { return !t.alerts->shownAlerts().isEmpty(); });
      },
-     0, -1, {QStringLiteral("Access denied / You must grant Heart Rate access to your Facebook account in Settings.")}, QString(),
+     0, -1, {QStringLiteral("Access denied / You must grant Pulsory access to your Facebook account in Settings.")}, QString(),
      [](S &t) { EXPECT_EQ(t.network.server().requestCountTo(QStringLiteral("/graph/me")), 0); }},
     {"Facebook token refused after one renewal: the check-account alert",
      [](S &t) {

@@ -69,7 +69,7 @@ TEST_F(KDSLoginTest, RefusedAndMissingAccountsFailWithTheirCodesAndAlerts)
     EXPECT_EQ(refused->errorCode(), KDSErrorAccessRefused);
     ASSERT_TRUE(waitUntil([&] { return alerts->shownAlerts().size() == 2; }));
     EXPECT_EQ(alerts->shownAlerts()[1].title, "Access denied");
-    EXPECT_EQ(alerts->shownAlerts()[1].message, "You must grant Heart Rate access to your Twitter account in Settings.");
+    EXPECT_EQ(alerts->shownAlerts()[1].message, "You must grant Pulsory access to your Twitter account in Settings.");
 }
 
 TEST_F(KDSLoginTest, MissingFacebookOptionsFailWithCodeThreeAndNothingElse)

@@ -63,7 +63,7 @@ TEST_F(SocialAccountStoreTest, AccessIsAskedOncePerPermissionSetAndRemembered)
     EXPECT_TRUE(first->granted);
     EXPECT_FALSE(first->onMainThread) << "the store answers on its own thread";
     ASSERT_EQ(prompter->asked.size(), 1);
-    EXPECT_EQ(prompter->asked[0].applicationName, "Heart Rate");
+    EXPECT_EQ(prompter->asked[0].applicationName, "Pulsory");
     EXPECT_EQ(prompter->asked[0].options.permissions, login.permissions);
 
     prompter->grants = false;

@@ -17,7 +17,8 @@
 #include <algorithm>
 #include <chrono>
 
-const QString TestServer::kAppKey = QStringLiteral("net.pulsory.tests");
+// The application bundle's identifier and version: the key and version the application sends.
+const QString TestServer::kAppKey = QStringLiteral("com.pulsory.heartrate");
 const QString TestServer::kAppSecret = QStringLiteral("T3stS3cretOfSixtyFourLettersAndDigits0123456789abcdefghijklmnopq");
 const QString TestServer::kAppVersion = QStringLiteral("1.0.0");
 const QString TestServer::kBasePath = QStringLiteral("/webapps/services");

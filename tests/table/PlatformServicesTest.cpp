@@ -1,7 +1,8 @@
-// Alerts, the animator, the application life cycle, keyboard notifications, the URL opener and the
-// bundle font.
+// Alerts, the animator, the application life cycle, keyboard notifications, the URL opener, the
+// bundle font and the sound effect without a sound server.
 #include "ScreenTestSupport.h"
 
+#include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Application.h"
@@ -10,12 +11,16 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBoxAlertPresenter.h"
+#include "platform/ui/SoundEffect.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -73,6 +78,96 @@ TEST_F(ScreenTest, MessageBoxAlertOpensWithoutBlockingAndReportsTheButton)
     ASSERT_NE(ok, nullptr);
     ok->click();
     EXPECT_TRUE(waitUntil([&] { return pressed == 1; }));
+}
+
+TEST_F(ScreenTest, AnActionSheetOverAScreenIsDrawnInsideTheWindowOverADimmedBackdrop)
+{
+    auto previous = AlertPresenter::setShared(std::make_shared<MessageBoxAlertPresenter>());
+    auto *root = new RecordingScreen(QStringLiteral("Root"), nullptr);
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    QStringList heard;
+    const ObserverTokenPtr observer = NotificationCenter::defaultCenter().addObserver(
+        AlertPresenter::kOpenAlertsDidChangeNotification,
+        [&](const Notification &) { heard << QStringLiteral("changed, open %1").arg(AlertPresenter::openAlertCount()); });
+
+    int pressed = -1;
+    // Over a screen's view, as the application shows its sheets, not over the window itself.
+    AlertPresenter::present(Alert::actionSheet(QStringLiteral("2 measurements"), QStringLiteral("Ignore"),
+                                                QStringLiteral("Take ownership"), {},
+                                                [&](int index) {
+                                                    heard << QStringLiteral("answered, open %1").arg(AlertPresenter::openAlertCount());
+                                                    pressed = index;
+                                                }),
+                            root->view());
+    EXPECT_TRUE(AlertPresenter::isShowingAlert());
+    EXPECT_EQ(heard, QStringList{"changed, open 1"});
+    QMessageBox *box = window->findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isWindow()) << "drawn in the phone window, not a window of its own";
+    EXPECT_TRUE(box->isVisibleTo(window.get()));
+    const QRect sheet(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+    EXPECT_EQ(sheet.width(), window->width());
+    EXPECT_EQ(sheet.bottom(), window->height() - 1) << "at the bottom of the window";
+    auto *backdrop = window->findChild<View *>(QStringLiteral("AlertBackdrop"));
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_TRUE(backdrop->isVisibleTo(window.get()));
+    EXPECT_EQ(backdrop->geometry(), window->rect()) << "the whole window is dimmed";
+    EXPECT_GT(backdrop->backgroundColor().alpha(), 0);
+    // A touch meant for the screen below lands on the backdrop.
+    QWidget *hit = window->childAt(window->width() / 2, 40);
+    EXPECT_TRUE(hit == backdrop || backdrop->isAncestorOf(hit));
+
+    auto *take = box->findChild<QPushButton *>(QStringLiteral("AlertButton0"));
+    ASSERT_NE(take, nullptr);
+    EXPECT_EQ(take->text(), QStringLiteral("Take ownership"));
+    take->click();
+    ASSERT_TRUE(waitUntil([&] { return pressed == 0; }));
+    EXPECT_FALSE(AlertPresenter::isShowingAlert());
+    // Out of the count while its handler ran; the change told after it.
+    EXPECT_EQ(heard, (QStringList{"changed, open 1", "answered, open 0", "changed, open 0"}));
+    AlertPresenter::setShared(previous);
+}
+
+TEST_F(ScreenTest, AnAlertGoneWithoutAnAnswerLeavesTheCount)
+{
+    auto fake = std::make_shared<FakeAlertPresenter>();
+    auto previous = AlertPresenter::setShared(fake);
+    AlertPresenter::present(Alert::alert(QStringLiteral("Title"), QString(), QStringLiteral("OK")));
+    EXPECT_EQ(AlertPresenter::openAlertCount(), 1);
+    AlertPresenter::setShared(previous);
+    fake.reset(); // the presenter that held it is gone, the alert with it
+    EXPECT_EQ(AlertPresenter::openAlertCount(), 0);
+}
+
+TEST(SoundEffectTest, WithoutASoundServerTheAudioBackendsComplaintStaysOffTheConsole)
+{
+    SoundEffect beat(Bundle::main().pathForResource(QStringLiteral("beat"), QStringLiteral("wav"), QStringLiteral("sounds")));
+    ASSERT_FALSE(beat.path().isEmpty());
+    // No sound server to find: an empty runtime folder (no socket in it) and none named.
+    QTemporaryDir runtime;
+    const std::optional<QByteArray> savedRuntime =
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    const std::optional<QByteArray> savedServer =
+        qEnvironmentVariableIsSet("PULSE_SERVER") ? std::optional(qgetenv("PULSE_SERVER")) : std::nullopt;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qunsetenv("PULSE_SERVER");
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { messages << message; });
+
+    beat.play();
+    EXPECT_EQ(beat.playCount(), 1);
+
+    qInstallMessageHandler(previous);
+    if (savedRuntime)
+        qputenv("XDG_RUNTIME_DIR", *savedRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (savedServer)
+        qputenv("PULSE_SERVER", *savedServer);
+    EXPECT_TRUE(messages.filter(QStringLiteral("PulseAudio")).isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ScreenTest, AnimatorStepsWithTheClockAndReportsInterruption)

@@ -494,9 +494,21 @@ void MeasureDetailViewController::finish(int state)
         delegate->measureDetailViewControllerFinishedWithState(this, state);
 }
 
+bool MeasureDetailViewController::beginEnding()
+{
+    // The screen ends once: a second click on Save (a double click), or a Save or Discard during the
+    // slide-out, finds it ended and does nothing.
+    if (m_ended)
+        return false;
+    m_ended = true;
+    return true;
+}
+
 void MeasureDetailViewController::onSaveClicked(QObject *sender)
 {
     Q_UNUSED(sender)
+    if (!beginEnding())
+        return;
     applySelectedFeeling();
     applySelectedMeasurementType();
     applyNotes();
@@ -524,6 +536,8 @@ MeasureDetailViewController::Inputs MeasureDetailViewController::currentInputs()
 
 void MeasureDetailViewController::onDiscardClicked(QObject *sender)
 {
+    if (!beginEnding())
+        return;
     if (sender && sender == m_discardButtonItem) {
         discardMeasurement();
         KDEventLog::sharedLog().logEventWithParameters(kMeasurementEvent, {{kSavedParameter, QStringLiteral("discard")}});
@@ -552,5 +566,7 @@ void MeasureDetailViewController::discardMeasurement()
 void MeasureDetailViewController::onDoneClicked(QObject *sender)
 {
     Q_UNUSED(sender)
+    if (!beginEnding())
+        return;
     finish(StateDone);
 }

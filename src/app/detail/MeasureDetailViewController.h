@@ -97,6 +97,7 @@ public:
     void setDelegate(MeasureDetailViewControllerDelegate *delegate) { m_delegate.set(delegate); }
 
     // ---- Actions (the bar buttons' senders are their items) ----
+    // The screen ends through exactly one of them: the first call ends it, later calls do nothing.
     void onSaveClicked(QObject *sender);
     void onDiscardClicked(QObject *sender);
     void onDoneClicked(QObject *sender);
@@ -159,6 +160,7 @@ private:
     QRect shareBarFrame();
     int graphHeight() const;
     void finish(int state);
+    bool beginEnding();
     void discardMeasurement();
 
     // What the screen lets the user change, as the measurement held it when the screen loaded.
@@ -175,6 +177,7 @@ private:
     bool m_editable = false;
     WeakDelegate<MeasureDetailViewControllerDelegate> m_delegate;
     bool m_keyboardIsShown = false;
+    bool m_ended = false;
     bool m_noteFollowsTypeRow = false;
     Inputs m_loadedInputs;
     int m_contentViewVerticalSpace = 0;

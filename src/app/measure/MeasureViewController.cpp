@@ -25,6 +25,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/Format.h"
 #include "platform/MainQueue.h"
+#include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
@@ -48,6 +49,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <utility>
 
 const QString MeasureViewController::kStoryboardIdentifier = QStringLiteral("MeasureViewController");
 const QString MeasureViewController::kMeasureDetailViewSegue = QStringLiteral("MeasureDetailViewSegue");
@@ -170,6 +172,8 @@ MeasureViewController::MeasureViewController(QObject *parent)
 MeasureViewController::~MeasureViewController()
 {
     m_lifetime.invalidate();
+    m_alertObserver.reset();
+    m_saveObserver.reset();
     m_observers.clear();
     setIdleTimerDisabled(false);
 }
@@ -179,6 +183,10 @@ void MeasureViewController::setCurrentUser(const KDDatabaseUser::Ptr &user)
     m_currentUser = user;
     if (m_measureDetailViewController)
         m_measureDetailViewController->setCurrentUser(user);
+    // The card shows the new user's newest measurement (or none) at once, not another account's
+    // until the tab is shown again.
+    if (isViewLoaded())
+        showNewestMeasurement();
 }
 
 // ---- Loading and appearance ---------------------------------------------------------------------
@@ -197,6 +205,9 @@ void MeasureViewController::viewDidLoad()
     // Saves count wherever they happen (here or in the history), so this observer lives with the screen.
     m_saveObserver = NotificationCenter::defaultCenter().addObserver(MeasureDetailViewControllerDidSaveMeasurement,
                                                                      [this](const Notification &) { didSaveMeasurement(); });
+    // An alert or a sheet covers the tab like a presented screen: the camera waits behind it.
+    m_alertObserver = NotificationCenter::defaultCenter().addObserver(AlertPresenter::kOpenAlertsDidChangeNotification,
+                                                                      [this](const Notification &) { openAlertsChanged(); });
 
     const SensorListenerFactory &factory = sensorListenerFactory();
     m_listener = factory ? factory() : makePlatformSensorListener();
@@ -373,8 +384,8 @@ void MeasureViewController::showNewestMeasurement()
         }
     }
     const bool hasMeasurement = newest != nullptr;
+    delete m_lastMeasurementCell;
     if (hasMeasurement) {
-        delete m_lastMeasurementCell;
         m_lastMeasurementCell = new HeartRateMeasurementCell(m_lastMeasurementCellContainer->bounds(), m_lastMeasurementCellContainer);
         m_lastMeasurementCell->setUserInteractionEnabled(false);
         m_lastMeasurementCell->setHeartRateMeasurement(newest);
@@ -422,10 +433,38 @@ void MeasureViewController::registerObservers()
 
 // ---- Sensor ------------------------------------------------------------------------------------
 
+bool MeasureViewController::isInFront() const
+{
+    return appearState() == AppearState::Appeared && tabBarController() && KDHelper::topMostViewController() == tabBarController();
+}
+
+void MeasureViewController::openAlertsChanged()
+{
+    if (AlertPresenter::isShowingAlert()) {
+        if (m_measuring) {
+            stopHeartrateDetection();
+            m_startWhenUncovered = true;
+            showIdleLook();
+        }
+        return;
+    }
+    const bool start = std::exchange(m_startWhenUncovered, false);
+    if (start && !m_measuring && isInFront())
+        startHeartrateDetection();
+}
+
 void MeasureViewController::startHeartrateDetection()
 {
     if (!m_listener)
         return;
+    // Nothing is measured behind an alert or a sheet (a measurement nobody sees would be stored):
+    // the start waits until the last one is answered.
+    if (AlertPresenter::isShowingAlert()) {
+        m_startWhenUncovered = true;
+        showIdleLook();
+        return;
+    }
+    m_startWhenUncovered = false;
     m_listener->startHeartRateMeasurement();
     m_measuring = true;
     m_reportsEnded = false;
@@ -439,6 +478,7 @@ void MeasureViewController::stopHeartrateDetection()
         return;
     m_listener->stopHeartRateMeasurement();
     m_measuring = false;
+    m_startWhenUncovered = false;
     setIdleTimerDisabled(false);
 }
 
@@ -697,10 +737,18 @@ void MeasureViewController::offerFriendInvitation(const QString &title, const QS
         ViewController *presenter = tabBarController() ? static_cast<ViewController *>(tabBarController()) : this;
         presenter->presentViewController(picker, true);
     });
-    login->loginWithCompletionHandler([present](KDSCompletionStatus status, std::shared_ptr<KDSAccount> account,
-                                                std::optional<KDNError>) mutable {
-        if (status != KDSCompletionStatusSucceeded)
+    // A login that does not succeed (access refused, no account, offline) shows nothing of its own
+    // here; the camera, off since the result screen, measures again when the tab is in front.
+    auto measureAgain = m_lifetime.bind([this] {
+        if (!m_measuring && isInFront())
+            startHeartrateDetection();
+    });
+    login->loginWithCompletionHandler([present, measureAgain](KDSCompletionStatus status, std::shared_ptr<KDSAccount> account,
+                                                              std::optional<KDNError>) mutable {
+        if (status != KDSCompletionStatusSucceeded) {
+            MainQueue::async([measureAgain]() mutable { measureAgain(); });
             return;
+        }
         MainQueue::async([present, account]() mutable { present(account); });
     });
 }

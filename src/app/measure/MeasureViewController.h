@@ -8,9 +8,12 @@
 //
 // The sensor runs exactly while the screen is in front: it starts when the screen has appeared and
 // the tab bar itself is the top-most screen (nothing presented over it), and stops when the screen
-// disappears (another tab, a presented screen). After a saved result it stays off until the screen
-// comes into view again later; after a discarded one it starts again at once. While it runs the
-// idle timer is off, which holds the desktop's screen saver off.
+// disappears (another tab, a presented screen). An alert or an action sheet covers the tab too: the
+// sensor stops when one opens and starts again once the last is answered, and a start asked for
+// while one is open waits for that (the idle look shows behind the alert meanwhile). After a saved result the sensor stays off until the screen comes
+// into view again later, or until the friend invitation's login has failed while the tab is in
+// front; after a discarded one it starts again at once. While it runs the idle timer is off, which
+// holds the desktop's screen saver off.
 //
 // Sensor reports are handled only while a measurement runs: after its finish or failure nothing
 // more is taken until the next start (the circle is neither held at 98 % nor emptied by a late
@@ -95,12 +98,14 @@ public:
     ~MeasureViewController() override;
 
     KDDatabaseUser::Ptr currentUser() const { return m_currentUser; }
+    // Also handed to the open result screen; the card shows the user's newest measurement at once.
     void setCurrentUser(const KDDatabaseUser::Ptr &user);
     // The record of the last finished measurement.
     KDDatabaseHeartRateMeasurement::Ptr currentMeasurement() const { return m_currentMeasurement; }
 
     // Start and stop the sensor (the application's life cycle calls them too). A start shows the
-    // idle look and takes reports again; a stop keeps what the screen shows.
+    // idle look and takes reports again (behind an open alert it waits until the alert is answered);
+    // a stop keeps what the screen shows.
     void startHeartrateDetection();
     void stopHeartrateDetection();
     // Between a start and the next stop, finish or failure.
@@ -165,6 +170,9 @@ private:
     void registerObservers();
     void showNewestMeasurement();
     void setIdleTimerDisabled(bool disabled);
+    // Appeared, with the tab bar top-most (no screen presented over it).
+    bool isInFront() const;
+    void openAlertsChanged();
     void showStyledFigure(int value);
     void showIdleLook();
     void fadeHeartTo(const QString &imageName, qreal alpha);
@@ -194,6 +202,8 @@ private:
     bool m_afterMeasurementDetail = false;
     bool m_disableLightAfterMeasurement = false;
     bool m_measuring = false;
+    // A start waits for the alert that covers the tab to be answered.
+    bool m_startWhenUncovered = false;
     // Set by a finish or failure (and before the first start): reports are not taken until the next start.
     bool m_reportsEnded = true;
     bool m_fingerOn = false;
@@ -221,6 +231,7 @@ private:
     QPointer<MeasureDetailViewController> m_measureDetailViewController;
     // Observes saves of the result screen (here or in the history) for as long as the screen lives.
     ObserverTokenPtr m_saveObserver;
+    ObserverTokenPtr m_alertObserver;
 
     // Last: invalidated first, so no social answer reaches a screen that is going away.
     LifetimeGuard m_lifetime;

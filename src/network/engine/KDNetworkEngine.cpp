@@ -27,9 +27,7 @@ const QString KDNUserDataChanged = QStringLiteral("KDNUserDataChanged");
 
 const QString KDNetworkEngine::kSettingBaseURL = QStringLiteral("server.baseURL");
 const QString KDNetworkEngine::kSettingAllowPlainHttp = QStringLiteral("server.allowPlainHttp");
-const QString KDNetworkEngine::kSettingApplicationKey = QStringLiteral("server.applicationKey");
 const QString KDNetworkEngine::kSettingApplicationSecret = QStringLiteral("server.applicationSecret");
-const QString KDNetworkEngine::kSettingApplicationVersion = QStringLiteral("server.version");
 
 namespace {
 bool sameAccount(const std::optional<KDNetworkUser> &a, const std::optional<KDNetworkUser> &b)
@@ -85,12 +83,9 @@ void KDNetworkEngine::configureFromSettings(const Settings &settings)
 {
     const QString baseURL = settings.string(kSettingBaseURL);
     const bool allowPlainHttp = settings.boolean(kSettingAllowPlainHttp, false);
-    QString key = settings.string(kSettingApplicationKey);
-    if (key.isEmpty())
-        key = Bundle::main().bundleIdentifier();
-    QString version = settings.string(kSettingApplicationVersion);
-    if (version.isEmpty())
-        version = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString();
+    // The application's identity is the bundle's information, never a copy among the settings.
+    const QString key = Bundle::main().bundleIdentifier();
+    const QString version = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString();
     const QString secret = settings.string(kSettingApplicationSecret);
     setServerDomain(baseURL);
     setAllowsPlainHttp(allowPlainHttp);

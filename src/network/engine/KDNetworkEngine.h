@@ -76,12 +76,11 @@ public:
     // The reply limit of requests that set none of their own.
     static constexpr qint64 kDefaultMaximumReplyBytes = 32 * 1024 * 1024;
 
-    // Settings keys read by `configureFromSettings`.
+    // Settings keys read by `configureFromSettings`. The application key and version are the main
+    // bundle's identifier and "CFBundleShortVersionString", whatever the settings hold.
     static const QString kSettingBaseURL;            // "server.baseURL"
     static const QString kSettingAllowPlainHttp;     // "server.allowPlainHttp" (default false)
-    static const QString kSettingApplicationKey;     // "server.applicationKey" (default: bundle identifier)
     static const QString kSettingApplicationSecret;  // "server.applicationSecret"
-    static const QString kSettingApplicationVersion; // "server.version" (default: bundle short version)
 
     static KDNetworkEngine &defaultEngine();
     static std::shared_ptr<KDNetworkEngine> create();

@@ -30,7 +30,7 @@ QMessageBox QPushButton {
 QMessageBox QPushButton:pressed { background: rgba(255, 255, 255, 30); }
 )";
 const char *const kSheetStyle = R"(
-QMessageBox { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(70, 70, 70, 250), stop:1 rgba(20, 20, 20, 250)); border: none; border-top: 1px solid rgba(255, 255, 255, 120); }
+QMessageBox { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(70, 70, 70), stop:1 rgb(20, 20, 20)); border: none; border-top: 1px solid rgba(255, 255, 255, 120); }
 QMessageBox QLabel { color: rgb(220, 220, 220); font-family: "DejaVu Sans"; font-size: 14px; qproperty-alignment: AlignCenter; }
 QMessageBox QPushButton {
   color: white; font-family: "DejaVu Sans"; font-weight: bold; font-size: 17px;
@@ -49,7 +49,11 @@ void MessageBoxAlertPresenter::show(const Alert &alert, QWidget *parent)
     if (!parent)
         parent = Window::keyWindow();
     const bool sheet = alert.style == Alert::Style::ActionSheet;
-    auto *window = qobject_cast<Window *>(parent);
+    // Shown over a screen's view, the alert is drawn in the phone window that holds it, like one
+    // shown over the window itself.
+    auto *window = qobject_cast<Window *>(parent ? parent->window() : nullptr);
+    if (window)
+        parent = window;
 
     // Inside a phone window the alert is drawn in the window, over a dimmed backdrop that takes the
     // touches meant for the screen below (the phone's alerts are modal to the screen).

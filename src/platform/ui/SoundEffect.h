@@ -2,7 +2,8 @@
 // A short sound (a WAV file, usually from the bundle) played without blocking the main thread:
 // Qt Multimedia's QSoundEffect loads it once and the audio backend mixes it, so `play()` returns at
 // once and a new play restarts the sound. Where the machine has no audio output the effect is
-// silent: nothing is loaded and `play()` only counts.
+// silent: nothing is loaded and `play()` only counts (the console says so once, and the audio
+// backend's own complaint about the missing sound server is kept off it).
 //
 // The audio backend is asked for an output, and the file loaded, only on `prepare()` or the first
 // `play()` (starting the backend takes tens of milliseconds, which a screen should not pay while it

@@ -119,9 +119,11 @@ void CircularProgressView::fillWithDelta(float delta)
         m_toValue = std::min(target, kHoldValue);
 
     m_fillAnimationDuration = duration;
+    // Every step starts where the previous one ended, the first from empty: never from whatever the
+    // pie last showed (a full circle after the last measurement, a cancel under way).
     auto idHolder = std::make_shared<int>(0);
     const int id = addProgressAnimation(
-        fillAnimationFromValue(m_fromValue, *m_toValue, duration),
+        fillAnimationFromValue(m_fromValue.value_or(0.0f), *m_toValue, duration),
         bindToLifetime(this, [this] { m_fillAnimationStart = nowSeconds(); }),
         bindToLifetime(this, [this, idHolder](bool finished) { fillStepEnded(*idHolder, finished); }));
     *idHolder = id;
