@@ -9,6 +9,7 @@
 #include "social/accounts/SocialAccountsViewController.h"
 #include "social/login/KDSDefaultOptions.h"
 #include "social/login/KDSTexts.h"
+#include "social/request/SocialNetworkSettings.h"
 
 #include <QThreadPool>
 
@@ -198,6 +199,8 @@ void KDSFacebookLogin::loginWithCompletionHandler(CompletionHandler completionHa
         missing = QStringLiteral("Facebook permissions are not set in the options dictionary.");
     else if (m_audience.isEmpty())
         missing = QStringLiteral("Facebook audience not set in the options dictionary.");
+    if (m_appID.isEmpty())
+        SocialNetworkSettings::logMissingFacebookAppId();
     if (!missing.isEmpty()) {
         const KDNError error(KDSErrorDomain, KDSErrorMissingFacebookOption, missing);
         std::shared_ptr<KDSFacebookLogin> self = std::static_pointer_cast<KDSFacebookLogin>(shared_from_this());
