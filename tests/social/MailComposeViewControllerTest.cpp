@@ -94,6 +94,14 @@ protected:
         Keychain::shared().setSecret(SmtpSettings::kKeychainService, "runner@example.org", "s3cret-pass");
     }
 
+    // The one draft saved so far.
+    QByteArray onlyDraft() const
+    {
+        EXPECT_EQ(drafts->paths.size(), 1);
+        QFile draft(drafts->paths.value(0));
+        return draft.open(QIODevice::ReadOnly) ? draft.readAll() : QByteArray();
+    }
+
     TestEnvironment environment;
     std::shared_ptr<FakeAlertPresenter> alerts;
     Recorder recorder;
@@ -120,10 +128,7 @@ TEST_F(MailComposeViewControllerTest, FilledByTheHelperAndSavedAsADraftWithoutSm
     composer->send();
     ASSERT_TRUE(waitUntil([&] { return !recorder.results.isEmpty(); }, 10000));
     EXPECT_EQ(recorder.results, QList<MailComposeResult>{MailComposeResult::Saved}) << "a draft is never reported as sent";
-    ASSERT_EQ(drafts->paths.size(), 1);
-    QFile draft(drafts->paths[0]);
-    ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
-    const QByteArray contents = draft.readAll();
+    const QByteArray contents = onlyDraft();
     EXPECT_TRUE(contents.contains("Subject: Edited subject\r\n"));
     EXPECT_TRUE(contents.contains("filename=\"chart.png\""));
 }
@@ -174,10 +179,7 @@ TEST_F(MailComposeViewControllerTest, ASendTheServerRefusesStaysOpenAndCanBecome
     alerts->pressButtonWithTitle("Save Draft");
     ASSERT_TRUE(waitUntil([&] { return !recorder.results.isEmpty(); }, 10000));
     EXPECT_EQ(recorder.results, QList<MailComposeResult>{MailComposeResult::Saved});
-    ASSERT_EQ(drafts->paths.size(), 1);
-    QFile draft(drafts->paths[0]);
-    ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
-    const QByteArray contents = draft.readAll();
+    const QByteArray contents = onlyDraft();
     EXPECT_TRUE(contents.contains("To: friend@example.com\r\n"));
     EXPECT_TRUE(contents.contains("X-Unsent: 1\r\n"));
     EXPECT_TRUE(responder.messages().isEmpty());

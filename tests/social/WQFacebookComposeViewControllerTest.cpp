@@ -58,6 +58,24 @@ protected:
         drainMainQueue();
         return sheet;
     }
+    // Publishes the post through its sheet over `root`; answers the sheet once it has appeared.
+    WQFacebookComposeViewController *publish(const std::shared_ptr<KDSPost> &post, ViewController *root, SheetResult &result)
+    {
+        post->publishWithViewController(root, [&result](KDSCompletionStatus status, std::optional<KDNError>) {
+            result.status = status;
+            result.done = true;
+        });
+        return shownSheet(root);
+    }
+    // Presses Post and waits for the sheet to end.
+    bool sendAndWait(WQFacebookComposeViewController *sheet, const SheetResult &result)
+    {
+        sheet->send();
+        return waitUntil([&] {
+            settle();
+            return result.done;
+        }, 10000);
+    }
     void settle()
     {
         for (int i = 0; i < 4; ++i) {
@@ -270,8 +288,8 @@ TEST_F(WQFacebookComposeViewControllerTest, OpeningTheSheetPrintsNoWarning)
     QtWarningCapture warnings;
     auto post = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeFacebook, facebookPostOptions());
     post->setMessage(QString("Resting 58"));
-    post->publishWithViewController(root, [](KDSCompletionStatus, std::optional<KDNError>) {});
-    WQFacebookComposeViewController *sheet = shownSheet(root);
+    SheetResult result;
+    WQFacebookComposeViewController *sheet = publish(post, root, result);
     ASSERT_TRUE(sheet);
     settle();
     EXPECT_TRUE(QtWarningCapture::warnings().isEmpty()) << QtWarningCapture::warnings().join('\n').toStdString();
@@ -286,11 +304,7 @@ TEST_F(WQFacebookComposeViewControllerTest, TweetSheetCountsAndRefusesAnOverLong
     tweet->setMessage(QString("Measured 61 bpm"));
     tweet->addURL("https://x.example/m/1");
     SheetResult result;
-    tweet->publishWithViewController(root, [&](KDSCompletionStatus status, std::optional<KDNError>) {
-        result.status = status;
-        result.done = true;
-    });
-    WQFacebookComposeViewController *sheet = shownSheet(root);
+    WQFacebookComposeViewController *sheet = publish(tweet, root, result);
     ASSERT_TRUE(sheet);
     // The text and " <link>": 140 - 15 - 22.
     EXPECT_EQ(sheet->characterCountLabel()->text(), "103");
@@ -316,11 +330,7 @@ TEST_F(WQFacebookComposeViewControllerTest, TweetSheetCountsAndRefusesAnOverLong
     // Shortened to exactly 140: sent.
     QTest::keyClick(editor, Qt::Key_Backspace);
     EXPECT_EQ(sheet->characterCountLabel()->text(), "0");
-    sheet->send();
-    ASSERT_TRUE(waitUntil([&] {
-        settle();
-        return result.done;
-    }, 10000));
+    ASSERT_TRUE(sendAndWait(sheet, result));
     EXPECT_EQ(result.status, KDSCompletionStatusHandedOver);
     EXPECT_EQ(network.server().requestsTo("/twitter/1.1/statuses/update.json").size(), 1);
 }
@@ -333,8 +343,8 @@ TEST_F(WQFacebookComposeViewControllerTest, ATweetWithoutConsumerCredentialsLead
     ViewController *root = showWindow();
     auto tweet = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeTwitter);
     tweet->setMessage(QString("Measured 61 bpm"));
-    tweet->publishWithViewController(root, [](KDSCompletionStatus, std::optional<KDNError>) {});
-    WQFacebookComposeViewController *sheet = shownSheet(root);
+    SheetResult result;
+    WQFacebookComposeViewController *sheet = publish(tweet, root, result);
     ASSERT_TRUE(sheet);
     sheet->send();
     ASSERT_TRUE(waitUntil([&] { return alerts->openCount() == 1; }, 10000));
@@ -358,12 +368,12 @@ TEST_F(WQFacebookComposeViewControllerTest, ATweetWithoutConsumerCredentialsLead
 TEST_F(WQFacebookComposeViewControllerTest, TweetSheetPicturesAtBothSizes)
 {
     addTwitterAccount("tweeter", "tw", "tws");
+    SheetResult result;
     screenshotsAtBothSizes("social-tweet-sheet", [&](const QSize &) {
         ViewController *root = showWindow();
         auto tweet = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeTwitter);
         tweet->setMessage(QString("My heart rate: 75 bpm (measurement 4 of 2), resting on average 58 bpm"));
-        tweet->publishWithViewController(root, [](KDSCompletionStatus, std::optional<KDNError>) {});
-        WQFacebookComposeViewController *sheet = shownSheet(root);
+        WQFacebookComposeViewController *sheet = publish(tweet, root, result);
         settle();
         EXPECT_TRUE(sheet);
         if (sheet) {

@@ -25,19 +25,6 @@ constexpr int kFieldGap = 6;
 const QColor kProblemColor(160, 50, 50);
 const QColor kNoteColor(90, 90, 100);
 
-QString audienceText(SocialAudience audience)
-{
-    switch (audience) {
-    case SocialAudience::OnlyMe:
-        return KDSLocalizedString(QStringLiteral("Only Me"));
-    case SocialAudience::Friends:
-        return KDSLocalizedString(QStringLiteral("Friends"));
-    case SocialAudience::Everyone:
-        break;
-    }
-    return KDSLocalizedString(QStringLiteral("Public"));
-}
-
 // What an access row says under the application's name: the network, and for Facebook the
 // permissions and the audience of the posts.
 QString accessDetail(const SocialAccountStore::AccessEntry &entry)
@@ -45,7 +32,7 @@ QString accessDetail(const SocialAccountStore::AccessEntry &entry)
     QString text = socialAccountTypeDisplayName(entry.accountType);
     if (entry.accountType == SocialAccountType::Facebook) {
         text += QStringLiteral(": ") + entry.options.permissions.join(QStringLiteral(", "));
-        text += QStringLiteral(" \u00b7 ") + audienceText(entry.options.audience);
+        text += QStringLiteral(" \u00b7 ") + socialAudienceDisplayName(entry.options.audience);
     }
     return text;
 }

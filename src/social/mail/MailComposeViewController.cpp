@@ -190,22 +190,22 @@ void MailComposeViewController::viewDidLayoutSubviews()
 
 void MailComposeViewController::send()
 {
-    if (m_sending)
-        return;
-    setSending(true);
-    m_delivery = MailDelivery::deliver(message(), bindToLifetime(this, [this](MailComposeResult result, std::optional<KDNError> error) {
-                                           deliveryEnded(result, error);
-                                       }));
+    startDelivery(&MailDelivery::deliver);
 }
 
 void MailComposeViewController::saveDraft()
 {
+    startDelivery(&MailDelivery::saveDraft);
+}
+
+void MailComposeViewController::startDelivery(std::shared_ptr<MailDelivery::Handle> (*start)(const MailMessage &, MailDelivery::Completion))
+{
     if (m_sending)
         return;
     setSending(true);
-    m_delivery = MailDelivery::saveDraft(message(), bindToLifetime(this, [this](MailComposeResult result, std::optional<KDNError> error) {
-                                             deliveryEnded(result, error);
-                                         }));
+    m_delivery = start(message(), bindToLifetime(this, [this](MailComposeResult result, std::optional<KDNError> error) {
+                           deliveryEnded(result, error);
+                       }));
 }
 
 void MailComposeViewController::cancel()

@@ -74,6 +74,8 @@ protected:
 private:
     void finish(MailComposeResult result, std::optional<KDNError> error);
     void setSending(bool sending);
+    // Sends or saves (`start`) the mail as the fields hold it, unless a delivery is under way.
+    void startDelivery(std::shared_ptr<MailDelivery::Handle> (*start)(const MailMessage &, MailDelivery::Completion));
     void deliveryEnded(MailComposeResult result, std::optional<KDNError> error);
     void sendFailed(const std::optional<KDNError> &error);
     static void showFromStart(TextField *field, const QString &text);
