@@ -1,6 +1,7 @@
 #include "app/ApplicationMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/SocialAccountsLaunch.h"
 #include "app/views/startup/StartUpLoadingViewController.h"
 #include "app/views/tabbar/MainTabBarController.h"
 #include "network/engine/KDNetworkEngine.h"
@@ -20,6 +21,7 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <memory>
 
 ExceptionCatchingApplication::ExceptionCatchingApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -108,15 +110,28 @@ int run(ExceptionCatchingApplication &app, const ApplicationHooks &hooks)
         new ScreenSaverInhibitor(QDBusConnection::sessionBus(), QStringLiteral("Measuring the heart rate")));
     Font::registerBundleFonts();
 
-    AppDelegate delegate;
-    if (hooks.willLaunch)
-        hooks.willLaunch(delegate);
-    if (!delegate.didFinishLaunching()) {
-        reportFailure(delegate.launchError());
+    std::unique_ptr<AppDelegate> delegate;
+    const auto launch = [&delegate, &hooks] {
+        delegate = std::make_unique<AppDelegate>();
+        if (hooks.willLaunch)
+            hooks.willLaunch(*delegate);
+        if (!delegate->didFinishLaunching()) {
+            reportFailure(delegate->launchError());
+            return false;
+        }
+        if (hooks.didLaunch)
+            hooks.didLaunch(*delegate);
+        return true;
+    };
+    if (SocialAccountsLaunch::isRequested(QApplication::arguments())) {
+        // The accounts screen first; its Done launches (and a launch that cannot run ends the loop).
+        SocialAccountsLaunch::show([launch] {
+            if (!launch())
+                QCoreApplication::exit(1);
+        });
+    } else if (!launch()) {
         return 1;
     }
-    if (hooks.didLaunch)
-        hooks.didLaunch(delegate);
     const int status = app.exec();
     endBackgroundWork();
     app.rethrowCaught();

@@ -7,6 +7,9 @@
 // error and answers -1, as it does for an exception thrown before or after the loop. A launch that
 // cannot run (the store refused) answers 1 with its reason.
 //
+// With `--social-accounts` the accounts screen comes first, on its own (SocialAccountsLaunch); its
+// Done launches the application.
+//
 // The hooks, when given, run with the delegate before and after its launch (the launch benchmark's
 // probe uses them; the application gives none).
 #include <QApplication>

@@ -146,6 +146,16 @@ int KDHelper::age(const QDate &birthday)
     return today.year() - birthday.year();
 }
 
+QDate KDHelper::birthdayDate(const QDateTime &birthday)
+{
+    return birthday.isValid() ? birthday.toUTC().date() : QDate();
+}
+
+QDateTime KDHelper::birthdayFromDate(const QDate &day)
+{
+    return day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC) : QDateTime();
+}
+
 QString KDHelper::classNameInCallStackOnPosition(unsigned position)
 {
     void *frames[128];

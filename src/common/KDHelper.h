@@ -40,6 +40,11 @@ public:
 
     // Whole years between the birthday and now (the shared clock) in the current calendar.
     static int age(const QDate &birthday);
+    // A birthday is a calendar day, kept and sent as the UTC midnight of that day: `birthdayDate`
+    // answers the day of a kept birthday (the same in every time zone), `birthdayFromDate` the
+    // kept form of a day.
+    static QDate birthdayDate(const QDateTime &birthday);
+    static QDateTime birthdayFromDate(const QDate &day);
     static QString classNameInCallStackOnPosition(unsigned position);
     static QString uniqueIdentifier();
     static QString sha1(const QString &text);

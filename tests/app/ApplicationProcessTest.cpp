@@ -1,5 +1,6 @@
 // The application as a process: what ends it, and how.
 #include "database/store/KDPersistentStore.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +57,34 @@ TEST(ApplicationProcess, AStoreItCannotUseEndsTheLaunchWithTheReason)
     QFile again(store.fileName());
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray(4096, 'x')) << "the file is left as it was";
+}
+
+TEST(ApplicationProcess, TheSocialAccountsOptionShowsTheAccountsBeforeTheLaunch)
+{
+    // A store the launch refuses: had the application launched, the process would end with 1.
+    QTemporaryDir data;
+    QFile store(data.filePath(KDPersistentStore::kStoreFileName));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(4096, 'x'));
+    store.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KD_DATA_DIR"), data.path());
+    environment.insert(QStringLiteral("KD_BUNDLE_DIR"), QStringLiteral(KD_SOURCE_BUNDLE_DIR));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KD_APPLICATION_BINARY), {QStringLiteral("--social-accounts")});
+    QString errors;
+    const bool shown = waitUntil([&] {
+        errors += QString::fromLocal8Bit(process.readAllStandardError());
+        return errors.contains(QStringLiteral("the accounts screen comes first")) || process.state() == QProcess::NotRunning;
+    }, 60000);
+    errors += QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(errors.contains(QStringLiteral("the accounts screen comes first"))) << errors.toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running) << "waiting on the accounts, not launched: " << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("cannot be used"))) << errors.toStdString();
+    process.kill();
+    process.waitForFinished();
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "social/SocialTestSupport.h"
+#include "social/accounts/SocialAccountsViewController.h"
 #include "social/compose/WQFacebookComposeViewController.h"
 #include "social/mail/MailComposeViewController.h"
 #include "social/mail/MailDraftHandOff.h"
@@ -388,13 +389,108 @@ TEST_F(ShareChannelsTest, FacebookFailuresLeaveTheButtonToTryAgain)
         sheet->send();
         ASSERT_TRUE(waitFor([&] { return maker.requestCountTo(kPostContentFacebook) == before + 1 && !detail->presentedViewController(); }))
             << c.what;
-        // Whatever the post's fate, give it time to come back.
-        for (int i = 0; i < 20; ++i)
-            settle();
+        // The user is told.
+        ASSERT_TRUE(waitFor([&] { return alerts->openCount() == 1; })) << c.what;
+        EXPECT_EQ(alerts->lastOpenAlert()->title, "Sharing Failed") << c.what;
+        EXPECT_TRUE(alerts->lastOpenAlert()->message.startsWith("Your measurement could not be shared on Facebook.")) << c.what;
+        alerts->pressButtonWithTitle("OK");
         EXPECT_FALSE(bar->facebookButton()->isSelected()) << c.what;
         EXPECT_FALSE(events().contains("Share.Heartrate.Facebook.Done")) << c.what;
     }
     EXPECT_TRUE(network.server().requestsTo("/graph/me/feed").isEmpty());
+}
+
+TEST_F(ShareChannelsTest, APostWithoutTheServersLinkGoesToTheFeed)
+{
+    addFacebookAccount();
+    MeasurementDetailShareViewController *bar = openDetail(add(61, 2));
+    maker.enqueue("POST", kPostContentFacebook, TestServerReply::json(200, {{"post", QVariantMap{{"caption", "61 bpm at rest"}}}}));
+    bar->facebookButton()->click();
+    WQFacebookComposeViewController *sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    sheet->send();
+    ASSERT_TRUE(waitFor([&] { return bar->facebookButton()->isSelected(); }));
+    const QList<TestServerRequest> posted = network.server().requestsTo("/graph/me/feed");
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(SocialNetworkServer::formValue(posted[0].body, "caption"), "61 bpm at rest");
+    EXPECT_EQ(alerts->openCount(), 0);
+}
+
+TEST_F(ShareChannelsTest, WithoutAFacebookAppIdTheShareSaysWhyAndNothingStops)
+{
+    addFacebookAccount();
+    // The settings hold no app id: the launch's default options carry an empty one.
+    KDSPost::setDefaultOptions({{KDSPostOptionFacebookAppIdKey, QString()},
+                                {KDSPostOptionFacebookPermissionsKey, QStringList{"publish_stream", "publish_actions"}},
+                                {KDSPostOptionFacebookAudienceKey, KDSPostOptionFacebookAudienceFriends}},
+                               KDSSocialCommunityTypeFacebook);
+    MeasurementDetailShareViewController *bar = openDetail(add(61, 2));
+    bar->facebookButton()->click();
+    ASSERT_TRUE(waitFor([&] { return alerts->openCount() == 1; }));
+    EXPECT_EQ(alerts->lastOpenAlert()->title, "Sharing Failed");
+    EXPECT_EQ(alerts->lastOpenAlert()->message,
+              "Your measurement could not be shared on Facebook.\n\nFacebook app id not set in the options dictionary.");
+    EXPECT_FALSE(detail->presentedViewController()) << "no sheet that could never send";
+    EXPECT_TRUE(env.logContains("\"social.facebook.appId\""));
+    EXPECT_FALSE(bar->facebookButton()->isSelected());
+}
+
+TEST_F(ShareChannelsTest, AnAccountAddedFromTheAlertLetsTheShareGoOnWithoutARestart)
+{
+    // No account yet, and no consumer of the application's own: the accounts screen brings both.
+    const Settings &settings = Settings::shared();
+    Keychain::shared().removeSecret(settings.string("social.twitter.consumerKeychainService"), settings.string("social.twitter.consumerKeyAccount"));
+    network.addFacebookToken("fb-token");
+    network.addTwitterToken("tw-token", "tw-secret");
+    MeasurementDetailShareViewController *bar = openDetail(add(61, 2, QStringLiteral("Before breakfast")));
+    maker.enqueue("POST", kPostContentFacebook,
+                  TestServerReply::json(200, {{"url", network.graphBaseURL() + "/me/feed"}, {"post", QVariantMap{{"caption", "61 bpm at rest"}}}}));
+
+    bar->facebookButton()->click();
+    WQFacebookComposeViewController *sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    sheet->send();
+    ASSERT_TRUE(waitFor([&] { return alerts->openCount() == 1; }));
+    EXPECT_EQ(alerts->lastOpenAlert()->title, "No Facebook Account");
+    EXPECT_EQ(detail->presentedViewController(), sheet) << "the sheet keeps the text";
+
+    // "Settings" opens the accounts screen over the sheet; both accounts are added there.
+    alerts->pressButtonWithTitle("Settings");
+    SocialAccountsViewController *accounts = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        accounts = qobject_cast<SocialAccountsViewController *>(sheet->presentedViewController());
+        return accounts && accounts->appearState() == ViewController::AppearState::Appeared;
+    }));
+    accounts->usernameField()->setText("ann");
+    accounts->tokenField()->setText("fb-token");
+    accounts->addButton()->click();
+    accounts->twitterButton()->click();
+    accounts->usernameField()->setText("@ann");
+    accounts->tokenField()->setText("tw-token");
+    accounts->secretField()->setText("tw-secret");
+    accounts->consumerKeyField()->setText(SocialNetworkServer::kConsumerKey);
+    accounts->consumerSecretField()->setText(SocialNetworkServer::kConsumerSecret);
+    accounts->addButton()->click();
+    EXPECT_EQ(SocialAccountStore::create()->allAccounts().size(), 2) << accounts->formMessageLabel()->text().toStdString();
+    accounts->done();
+    ASSERT_TRUE(waitFor([&] { return !sheet->presentedViewController(); }));
+
+    // The same sheet posts now.
+    sheet->send();
+    ASSERT_TRUE(waitFor([&] { return bar->facebookButton()->isSelected(); }));
+    ASSERT_EQ(network.server().requestsTo("/graph/me/feed").size(), 1);
+    EXPECT_EQ(SocialNetworkServer::formValue(network.server().requestsTo("/graph/me/feed")[0].body, "access_token"), "fb-token");
+
+    // Twitter too, signed with the consumer added on the screen.
+    bar->twitterButton()->click();
+    WQFacebookComposeViewController *tweet = shownSheet();
+    ASSERT_TRUE(tweet);
+    tweet->send();
+    ASSERT_TRUE(waitFor([&] { return bar->twitterButton()->isSelected(); }));
+    const QList<TestServerRequest> tweets = network.server().requestsTo("/twitter/1.1/statuses/update.json");
+    ASSERT_EQ(tweets.size(), 1);
+    EXPECT_TRUE(network.hasValidOAuthSignature(tweets[0]));
+    EXPECT_EQ(alerts->openCount(), 0);
 }
 
 TEST_F(ShareChannelsTest, TwitterFetchesTheServersTextThenOpensTheTweetSheet)
@@ -436,13 +532,16 @@ TEST_F(ShareChannelsTest, TwitterTextThatArrivesTooLateOpensNoSheet)
     addTwitterAccount();
     MeasurementDetailShareViewController *bar = openDetail(add(75, 1));
 
-    // The server fails: the HUD goes, nothing else happens.
+    // The server fails: the HUD goes, and the user is told.
     maker.enqueue("POST", kPostContentTwitter, TestServerReply::json(500, {{"error", "down"}}));
     bar->twitterButton()->click();
     ASSERT_TRUE(waitFor([&] { return !bar->activityIndicator() && maker.requestCountTo(kPostContentTwitter) == 1; }));
     settle();
     EXPECT_FALSE(detail->presentedViewController());
     EXPECT_FALSE(bar->twitterButton()->isSelected());
+    ASSERT_EQ(alerts->openCount(), 1);
+    EXPECT_EQ(alerts->lastOpenAlert()->message, "Your measurement could not be shared on Twitter.");
+    alerts->pressButtonWithTitle("OK");
 
     // The user moves on while the text loads (another screen covers the detail screen): the HUD
     // goes at once, and the text that arrives then opens no sheet.

@@ -354,6 +354,11 @@ TEST_F(ServiceRequests, OnlyPostsOfTextsWithWebLinksAreAccepted)
         {"facebook number in post", kFacebookPath, R"({"url": "https://example.org", "post": {"name": 5}})", false},
         {"facebook post as list", kFacebookPath, R"({"url": "https://example.org", "post": ["x"]})", false},
         {"facebook without post", kFacebookPath, R"({"url": "https://example.org"})", false},
+        // Without a link the post goes to the feed: a reply without "url" (or with none) is a post.
+        {"facebook without url", kFacebookPath, R"({"post": {"name": "x"}})", true},
+        {"facebook url null", kFacebookPath, R"({"url": null, "post": {"name": "x"}})", true},
+        {"facebook url empty", kFacebookPath, R"({"url": "", "post": {"name": "x"}})", true},
+        {"facebook url as number", kFacebookPath, R"({"url": 5, "post": {"name": "x"}})", false},
         {"twitter", kTwitterPath, R"({"message": "My heart rate"})", true},
         {"twitter message as number", kTwitterPath, R"({"message": 72})", false},
         {"twitter message null", kTwitterPath, R"({"message": null})", false},
@@ -372,6 +377,12 @@ TEST_F(ServiceRequests, OnlyPostsOfTextsWithWebLinksAreAccepted)
         ASSERT_TRUE(waitFor(outcome));
         EXPECT_EQ(outcome.events, QStringList{c.accepted ? QStringLiteral("success") : QStringLiteral("error")});
         EXPECT_EQ(outcome.success != nullptr, c.accepted);
+        if (c.accepted && c.path == kFacebookPath) {
+            const auto post = outcome.successAs<KDNFacebookPostContentSuccessResponse>();
+            ASSERT_TRUE(post);
+            EXPECT_EQ(post->serverURLString().isEmpty(), !QByteArray(c.reply).contains("https://"));
+            EXPECT_EQ(post->parametersDictionary().value(QStringLiteral("name")).toString(), QStringLiteral("x"));
+        }
     }
     EXPECT_FALSE(server.requestsTo(kFacebookPath).first().json().value(QStringLiteral("parameters")).toMap().contains(QStringLiteral("message")));
 }

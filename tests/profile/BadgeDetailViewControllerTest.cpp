@@ -279,6 +279,16 @@ TEST_F(BadgeSharing, TheMailLinksTheLiteAppAndCountsOnlyWhenSent)
     EXPECT_TRUE(body.contains(QStringLiteral("<a href='https://www.kordavent.com/apps/pulsory/lite'>Get the free Pulsory app</a>")))
         << body.toStdString();
 
+    // The badge's title comes from the server: in the HTML body it is text, never markup.
+    const auto titled = group(0, {kAwarded});
+    titled->dataItems().first()->setTitle(QStringLiteral("<a href='https://evil.example'>Run</a> & \"more\""));
+    detail->setDataGroup(titled);
+    settle();
+    const QString escaped = detail->mailBody();
+    EXPECT_TRUE(escaped.startsWith(QStringLiteral("I was awarded the &lt;a href='https://evil.example'&gt;Run&lt;/a&gt; &amp; &quot;more&quot; badge")))
+        << escaped.toStdString();
+    EXPECT_FALSE(escaped.contains(QStringLiteral("evil.example'>"))) << "no link of the server's";
+
     detail->mailComposeControllerDidFinish(nullptr, MailComposeResult::Saved, std::nullopt);
     EXPECT_FALSE(detail->badgeShareView()->mailButton()->isSelected());
     detail->mailComposeControllerDidFinish(nullptr, MailComposeResult::Sent, std::nullopt);

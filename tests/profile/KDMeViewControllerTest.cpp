@@ -28,6 +28,7 @@
 #include "profile/settings/KDMSocialSettingsViewController.h"
 #include "support/BundleImageCheck.h"
 #include "support/Screenshots.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QBuffer>
 
@@ -172,6 +173,18 @@ protected:
     BadgePictureServer pictures;
     SettingsPresses settingsPresses;
 };
+
+TEST_F(ProfileScreen, TheBirthdayIsTheSameDayWestAndEastOfUtc)
+{
+    // Kept as the UTC midnight of the day (as the sign-up stores it), shown as that day everywhere.
+    for (const QByteArray zone : {"America/Los_Angeles", "Asia/Tokyo"}) {
+        ScopedTimeZone timeZone(zone);
+        KDMeViewController *screen = open();
+        EXPECT_EQ(screen->birthdayLabel()->text(), QStringLiteral("Apr 12, 1990")) << zone.constData();
+        window.reset();
+        settle();
+    }
+}
 
 TEST_F(ProfileScreen, ShowsTheUserAndTheRecordsOfTheirSlots)
 {

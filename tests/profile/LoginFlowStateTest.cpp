@@ -349,6 +349,29 @@ const FlowRow kRows[] = {
      },
      0, -1, {}, QStringLiteral("Login failed."),
      [](S &t) { EXPECT_EQ(t.server.requestCountTo(QStringLiteral("/auth/checkUserExist")), 0); }},
+    {"an e-mail sign-up after a Facebook try registers without its token",
+     [](S &t) {
+         t.addFacebookAccount(kToken, facebookProfile(QStringLiteral("fb-1")));
+         t.server.enqueue(QStringLiteral("POST"), QStringLiteral("/auth/checkUserExist"), TestServerReply::json(500, {}));
+     },
+     [](S &t) {
+         t.tapStartButton(t.flow->startViewController()->fbButton());
+         t.settleFacebook([&] { return t.hudError() == QStringLiteral("No Connection"); });
+         ASSERT_EQ(t.flow->user()->facebookAccessToken(), kToken);
+         t.tapStartButton(t.flow->startViewController()->emailButton());
+         for (int step = 0; step < 4; ++step)
+             ASSERT_TRUE(t.passStep());
+         t.tapNext();
+         t.settleFacebook([&] { return t.engineIdle() && t.notices->notices.size() >= 2; });
+     },
+     1, 4, {}, QStringLiteral("No Connection"),
+     [](S &t) {
+         const QVariantMap sent = t.server.requestsTo(QStringLiteral("/auth/register")).value(0).json();
+         EXPECT_EQ(sent.value(QStringLiteral("email")).toString(), QStringLiteral("fb@example.org"));
+         EXPECT_FALSE(sent.contains(QStringLiteral("accessToken"))) << "an e-mail account, not one that ends with the token";
+         EXPECT_TRUE(t.module->currentUser()->facebookAccessToken().isEmpty());
+         EXPECT_TRUE(t.events().contains(QStringLiteral("Register.Step.Done Normal")));
+     }},
     {"Facebook account check failing", [](S &t) {
          t.addFacebookAccount(kToken, facebookProfile(QStringLiteral("fb-1")));
          t.server.enqueue(QStringLiteral("POST"), QStringLiteral("/auth/checkUserExist"), TestServerReply::json(500, {}));

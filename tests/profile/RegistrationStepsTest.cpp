@@ -2,7 +2,11 @@
 // the name checks and the e-mail step's checks with its lookup on the test server.
 #include "LoginFlowFixture.h"
 
+#include "common/KDHelper.h"
 #include "support/FakeClock.h"
+#include "support/ScopedTimeZone.h"
+
+#include <QWheelEvent>
 
 using Rows = KDRegisterUserCalcViewController::Rows;
 using HeightRows = KDRegisterHeightViewController::Rows;
@@ -74,20 +78,20 @@ TEST(RegisterHeight, RowsForAHeightInBothUnits)
 
 TEST(RegisterBirthday, OnlyAPersonOlderThanThirteenGoesOn)
 {
-    const QDateTime now(QDate(2026, 1, 15), QTime(12, 0));
+    const QDate today(2026, 1, 15);
     const struct {
-        QDateTime birthday;
+        QDate birthday;
         bool ok;
         const char *what;
     } cases[] = {
-        {now.addYears(-13).addDays(-1), true, "13 years and one day ago"},
-        {now.addYears(-13).addDays(1), false, "one day short of 13 years"},
-        {now.addYears(-13).addDays(10), false, "the picker's default"},
-        {now.addYears(-13), false, "exactly 13 years ago"},
-        {QDateTime(), false, "no birthday"},
+        {today.addYears(-13).addDays(-1), true, "13 years and one day ago"},
+        {today.addYears(-13).addDays(1), false, "one day short of 13 years"},
+        {today.addYears(-13).addDays(10), false, "the picker's default"},
+        {today.addYears(-13), false, "exactly 13 years ago"},
+        {QDate(), false, "no birthday"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(KDRegisterUserInfoViewController::isOldEnough(c.birthday, now), c.ok) << c.what;
+        EXPECT_EQ(KDRegisterUserInfoViewController::isOldEnough(c.birthday, today), c.ok) << c.what;
 }
 
 // The steps on screen, with the flow's working user.
@@ -226,3 +230,50 @@ TEST_F(RegistrationSteps, EmailNameAndBirthdayChecks)
     EXPECT_EQ(flow->currentViewControllerIndex(), 2);
     EXPECT_EQ(info->errorMsgLabel()->text(), QStringLiteral("You must be older than 13."));
 }
+
+// A birthday is a day: kept and sent as the UTC midnight of that day (as the Facebook sign-up stores
+// it), shown and edited as that day in any time zone.
+class BirthdayInTimeZones : public RegistrationSteps, public ::testing::WithParamInterface<const char *> {
+};
+
+TEST_P(BirthdayInTimeZones, TheStepShowsAndStoresTheDay)
+{
+    ScopedTimeZone timeZone(GetParam());
+    openFlow();
+    const QDateTime may17 = QDateTime(QDate(1990, 5, 17), QTime(0, 0), Qt::UTC);
+    flow->user()->setBirthday(may17);
+    flow->startEmailRegisterProcess();
+    settle();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(passStep());
+    auto *info = shownStep<KDRegisterUserInfoViewController>();
+    ASSERT_TRUE(info);
+    DatePicker *picker = info->birthdayPicker();
+    const auto shown = [picker](int component) {
+        return picker->pickerView()->titleForRow(picker->pickerView()->selectedRowInComponent(component), component);
+    };
+    EXPECT_EQ(shown(picker->dayComponent()), QStringLiteral("17"));
+    EXPECT_EQ(shown(picker->monthComponent()), QStringLiteral("May"));
+    EXPECT_EQ(shown(picker->yearComponent()), QStringLiteral("1990"));
+
+    // One day later on the wheel: the 18th, kept as its UTC midnight.
+    PickerView *wheel = picker->pickerView();
+    const QPointF at = wheel->rectForComponent(picker->dayComponent()).center();
+    QWheelEvent later(at, wheel->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wheel, &later);
+    EXPECT_EQ(shown(picker->dayComponent()), QStringLiteral("18"));
+    const QDateTime may18 = QDateTime(QDate(1990, 5, 18), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(flow->user()->birthday().toMSecsSinceEpoch(), may18.toMSecsSinceEpoch());
+
+    // Through the remaining steps to the server: sent as that instant.
+    tapNext();
+    ASSERT_EQ(flow->currentViewControllerIndex(), 3);
+    EXPECT_EQ(flow->user()->birthday().toMSecsSinceEpoch(), may18.toMSecsSinceEpoch());
+    ASSERT_TRUE(passStep());
+    tapNext();
+    ASSERT_TRUE(settleUntil([&] { return server.requestCountTo(QStringLiteral("/auth/register")) == 1; }));
+    const QVariantMap data = server.requestsTo(QStringLiteral("/auth/register")).first().json().value(QStringLiteral("userData")).toMap();
+    EXPECT_EQ(data.value(QStringLiteral("birthday")).toLongLong(), may18.toMSecsSinceEpoch());
+}
+
+INSTANTIATE_TEST_SUITE_P(WestAndEastOfUtc, BirthdayInTimeZones, ::testing::Values("America/Los_Angeles", "Asia/Tokyo"));

@@ -3,6 +3,7 @@
 #include "../app/ViewTestSupport.h"
 #include "common/ZTKActivityIndicator.h"
 #include "platform/DeviceProfile.h"
+#include "platform/Settings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -11,6 +12,7 @@
 #include "social/invite/KDSInviteDialogViewController.h"
 #include "social/invite/KDSInviteFriendsPickerCell.h"
 #include "social/invite/KDSInviteFriendsPickerViewController.h"
+#include "social/invite/KDSInviteUtility.h"
 #include "social/login/KDSLogin.h"
 
 #include <QTest>
@@ -218,4 +220,38 @@ TEST_F(KDSInviteFriendsPickerTest, FailedFriendsLoadLeavesAnEmptyListAndSkipAsks
     picker->skipButtonPressed();
     alerts->pressButtonWithTitle("Skip");
     ASSERT_TRUE(clock.runUntil([&] { return !picker || !picker->presentingViewController(); }, 5000));
+}
+
+TEST_F(KDSInviteFriendsPickerTest, TheDialogCarryingTheTokenOpensOnlyOverHttps)
+{
+    network.setFriends(makeFriends(3));
+    present(3);
+    // From now on plain http is not allowed: the dialog's address (the stand-in's) is refused.
+    Settings::setShared(std::make_shared<Settings>(
+        Settings::merged(Settings::shared().values(), {{"social", QVariantMap{{"allowPlainHttp", false}}}})));
+    picker->continueButtonPressed();
+    ASSERT_TRUE(waitUntil([&] { return alerts->openCount() == 1; }));
+    EXPECT_EQ(alerts->lastOpenAlert()->message, "Loading Facebook invite failed. Check your internet connection or try again later.");
+    EXPECT_TRUE(network.server().requestsTo("/m/dialog/apprequests").isEmpty()) << "the token never left";
+    EXPECT_TRUE(logged("is not an https address"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog(); }));
+    EXPECT_TRUE(picker && picker->presentingViewController()) << "back to the picker";
+
+    const struct {
+        const char *url;
+        bool plainHttpAllowed;
+        bool opens;
+    } cases[] = {
+        {"https://m.example.com/dialog/apprequests?access_token=t", false, true},
+        {"http://m.example.com/dialog/apprequests?access_token=t", false, false},
+        {"http://m.example.com/dialog/apprequests?access_token=t", true, false},
+        {"http://127.0.0.1:8080/m/dialog/apprequests?access_token=t", false, false},
+        {"http://127.0.0.1:8080/m/dialog/apprequests?access_token=t", true, true},
+        {"ftp://m.example.com/dialog", true, false},
+    };
+    for (const auto &c : cases) {
+        Settings::setShared(std::make_shared<Settings>(
+            Settings::merged(Settings::shared().values(), {{"social", QVariantMap{{"allowPlainHttp", c.plainHttpAllowed}}}})));
+        EXPECT_EQ(KDSInviteUtility::isSecureDialogURL(QUrl(c.url)), c.opens) << c.url << " " << c.plainHttpAllowed;
+    }
 }

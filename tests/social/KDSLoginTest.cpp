@@ -59,7 +59,7 @@ TEST_F(KDSLoginTest, RefusedAndMissingAccountsFailWithTheirCodesAndAlerts)
     EXPECT_EQ(alerts->shownAlerts()[0].title, "No Facebook Account");
     EXPECT_EQ(alerts->shownAlerts()[0].message,
               "There are no Facebook accounts configured. You can add or create a Facebook account in Settings.");
-    EXPECT_EQ(alerts->shownAlerts()[0].buttons, QStringList{"OK"});
+    EXPECT_EQ(alerts->shownAlerts()[0].buttons, (QStringList{"OK", "Settings"})) << "the way to the accounts";
 
     // The user refuses: code 1 and "Access denied".
     addTwitterAccount("tweeter", "tw", "tws");
@@ -139,7 +139,7 @@ TEST_F(KDSLoginTest, AlertTextsNameTheNetwork)
     const Alert failed = twitter->alertViewWhenAuthenticationFailed();
     EXPECT_EQ(failed.title, "Couldn't connect to Twitter");
     EXPECT_EQ(failed.message, "Please check your Twitter account in Settings of your iOS device.");
-    EXPECT_EQ(failed.buttons, QStringList{"OK"});
+    EXPECT_EQ(failed.buttons, (QStringList{"OK", "Settings"}));
     EXPECT_EQ(twitter->alertViewWhenNoAccountIsAvailable().title, "No Twitter Account");
 }
 

@@ -1,5 +1,6 @@
 #include "SocialTestSupport.h"
 
+#include "platform/ui/Window.h"
 #include "social/post/KDSFacebookPost.h"
 #include "social/post/KDSTwitterPost.h"
 
@@ -297,4 +298,40 @@ TEST_F(KDSPostTest, FactoriesAndCopies)
     EXPECT_EQ(copy->userData(), 42);
     copy->addURL("v");
     EXPECT_EQ(post->urlStrings(), QStringList{"u"}) << "the copy's links are its own";
+}
+
+TEST_F(KDSPostTest, AFacebookPostWithoutAppIdEndsInTheLoginErrorNotTheProgram)
+{
+    addFacebookAccount("ann", "fb-token");
+    for (const QVariant &appId : {QVariant(), QVariant(QString())}) {
+        QVariantMap options = facebookPostOptions();
+        if (appId.isValid())
+            options.insert(KDSPostOptionFacebookAppIdKey, appId);
+        else
+            options.remove(KDSPostOptionFacebookAppIdKey);
+        environment.clearLog();
+
+        // In the background: the login's error, nothing sent.
+        auto result = publish(KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeFacebook, options));
+        EXPECT_EQ(result->status, KDSCompletionStatusFailed);
+        EXPECT_EQ(result->errorCode(), KDSErrorMissingFacebookOption);
+        EXPECT_EQ(result->error->localizedDescription(), "Facebook app id not set in the options dictionary.");
+        EXPECT_TRUE(logged("\"social.facebook.appId\"")) << "the console names the setting";
+
+        // Through the sheet: no sheet that could never send; the caller hears the same error.
+        Window window;
+        auto *root = new ViewController();
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        HandlerResult sheet;
+        KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeFacebook, options)
+            ->publishWithViewController(root, [&](KDSCompletionStatus s, std::optional<KDNError> e) { sheet.record(s, nullptr, e); });
+        ASSERT_TRUE(sheet.wait());
+        EXPECT_TRUE(sheet.onMainThread);
+        EXPECT_EQ(sheet.status, KDSCompletionStatusFailed);
+        EXPECT_EQ(sheet.errorCode(), KDSErrorMissingFacebookOption);
+        drainMainQueue();
+        EXPECT_FALSE(root->presentedViewController());
+    }
+    EXPECT_TRUE(network.server().requests().isEmpty());
 }

@@ -146,6 +146,7 @@ TEST_F(MailDeliveryTest, WithoutSmtpTheDraftIsSavedAndHandedOver)
     const QByteArray contents = file.readAll();
     EXPECT_TRUE(contents.contains("To: friend@example.com\r\n"));
     EXPECT_TRUE(contents.contains("filename=\"chart.png\""));
+    EXPECT_TRUE(contents.contains("\r\nX-Unsent: 1\r\n")) << "the mail program opens it for editing";
 
     // A message that cannot be built is a failure, and nothing is written.
     MailMessage broken = sampleMail();
@@ -158,4 +159,36 @@ TEST_F(MailDeliveryTest, WithoutSmtpTheDraftIsSavedAndHandedOver)
     EXPECT_EQ(int(MailComposeResult::Saved), 1);
     EXPECT_EQ(int(MailComposeResult::Sent), 2);
     EXPECT_EQ(int(MailComposeResult::Failed), 3);
+}
+
+TEST_F(MailDeliveryTest, CancelStopsASendOrReportsItSentNeverBoth)
+{
+    const struct {
+        const char *what;
+        SmtpResponder::Hold cancelWhile;
+        MailComposeResult result;
+        int delivered;
+    } cases[] = {
+        {"waiting for the recipient's answer: stopped", SmtpResponder::Hold::Recipient, MailComposeResult::Cancelled, 0},
+        {"the whole message handed over: sent", SmtpResponder::Hold::EndOfData, MailComposeResult::Sent, 1},
+    };
+    for (const auto &c : cases) {
+        SmtpResponder responder(SmtpResponder::Mode::StartTls);
+        responder.setCredentials("runner@example.org", "s3cret-pass");
+        responder.holdAt(c.cancelWhile);
+        useSmtp(responder, "starttls");
+        Delivered delivered;
+        const std::shared_ptr<MailDelivery::Handle> handle = MailDelivery::deliver(sampleMail(), [&](MailComposeResult result, std::optional<KDNError> error) {
+            delivered.result = result;
+            delivered.error = error;
+            delivered.done = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return responder.isHolding(); })) << c.what;
+        handle->cancel();
+        responder.release();
+        ASSERT_TRUE(waitUntil([&] { return delivered.done; })) << c.what;
+        EXPECT_EQ(delivered.result, c.result) << c.what;
+        EXPECT_FALSE(delivered.error) << c.what;
+        EXPECT_EQ(responder.messages().size(), c.delivered) << c.what;
+    }
 }

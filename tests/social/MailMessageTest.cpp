@@ -106,9 +106,17 @@ TEST(MimeMessage, BuildsAMessageThatParsesBack)
     EXPECT_EQ(headers.value("from"), "me@example.org");
     EXPECT_EQ(headers.value("to"), "friend@example.com");
     EXPECT_EQ(headers.value("mime-version"), "1.0");
+    EXPECT_FALSE(headers.contains("x-unsent")) << "a message to send is no draft";
     EXPECT_EQ(headers.value("date"), "Wed, 04 Mar 2026 05:06:07 +0100");
     EXPECT_TRUE(headers.value("content-type").startsWith("multipart/mixed;"));
     EXPECT_EQ(decodeWords(headers.value("subject")), mail.subject);
+
+    // A draft is the same message marked as unsent, for the mail program to open for editing.
+    QMap<QByteArray, QByteArray> draftHeaders;
+    const QList<ParsedPart> draftParts = parseMultipart(MimeMessage::build(mail, date, "b0undary", MimeMessage::Kind::Draft).bytes, draftHeaders);
+    EXPECT_EQ(draftHeaders.value("x-unsent"), "1");
+    EXPECT_EQ(draftHeaders.value("subject"), headers.value("subject"));
+    EXPECT_EQ(draftParts.size(), 3);
 
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[0].headers.value("content-type"), "text/html; charset=UTF-8");

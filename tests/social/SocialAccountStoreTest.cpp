@@ -1,5 +1,8 @@
 #include "SocialTestSupport.h"
 
+#include "platform/Bundle.h"
+
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -119,4 +122,58 @@ TEST_F(SocialAccountStoreTest, RenewalHasThreeResults)
         EXPECT_EQ(result, c.result) << c.account.username().toStdString();
         EXPECT_FALSE(onMain);
     }
+}
+
+TEST_F(SocialAccountStoreTest, AnUnparsableFileIsKeptAsideNotWrittenOver)
+{
+    const QByteArray damaged = R"({"accounts": [{"identifier": "a1", "type": "facebook", "username": "ann"})"; // cut off
+    for (const QByteArray &contents : {damaged, QByteArray("[1, 2]")}) {
+        QFile file(store->filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+
+        EXPECT_TRUE(store->allAccounts().isEmpty());
+        const QStringList aside = QDir(environment.dataDirectory()).entryList({SocialAccountStore::kFileName + ".unparsable-*"});
+        ASSERT_EQ(aside.size(), 1) << contents.toStdString();
+        QFile kept(QDir(environment.dataDirectory()).filePath(aside[0]));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), contents) << "kept as it was";
+        EXPECT_TRUE(logged("does not parse")) << contents.toStdString();
+        EXPECT_TRUE(logged(aside[0]));
+
+        // The store starts afresh beside it.
+        const SocialAccount added = store->addAccount(SocialAccountType::Twitter, "bob", {"t", "s"});
+        EXPECT_EQ(SocialAccountStore::create()->allAccounts(), QList<SocialAccount>{added});
+        QFile::remove(kept.fileName());
+        QFile::remove(store->filePath());
+    }
+}
+
+TEST_F(SocialAccountStoreTest, ARememberedAnswerCanBeChanged)
+{
+    store->addAccount(SocialAccountType::Facebook, "ann", {"t", ""});
+    store->addAccount(SocialAccountType::Twitter, "bob", {"t", "s"});
+    const SocialAccessOptions login{"app", {"user_birthday", "email"}, SocialAudience::OnlyMe};
+    prompter->grants = false;
+    EXPECT_FALSE(requestAccess(*store, SocialAccountType::Facebook, login)->granted);
+    prompter->grants = true;
+    EXPECT_TRUE(requestAccess(*store, SocialAccountType::Twitter, {})->granted);
+
+    const QList<SocialAccountStore::AccessEntry> entries = store->accessEntries();
+    ASSERT_EQ(entries.size(), 2);
+    const auto facebook = std::find_if(entries.begin(), entries.end(),
+                                       [](const auto &e) { return e.accountType == SocialAccountType::Facebook; });
+    ASSERT_NE(facebook, entries.end());
+    EXPECT_EQ(facebook->applicationName, Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").toString());
+    EXPECT_EQ(facebook->options.appId, "app");
+    EXPECT_EQ(facebook->options.permissions, (QStringList{"email", "user_birthday"}));
+    EXPECT_EQ(facebook->options.audience, SocialAudience::OnlyMe);
+    EXPECT_FALSE(facebook->granted);
+
+    // Allowed afterwards: the next login is granted without asking again.
+    EXPECT_TRUE(store->setAccess(facebook->key, true));
+    EXPECT_TRUE(requestAccess(*SocialAccountStore::create(), SocialAccountType::Facebook, login)->granted);
+    EXPECT_EQ(prompter->asked.size(), 2);
+    EXPECT_FALSE(store->setAccess("unknown|key", true)) << "only answers that were given";
 }

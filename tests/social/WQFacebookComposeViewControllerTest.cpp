@@ -1,5 +1,7 @@
 #include "SocialTestSupport.h"
 
+#include "QtWarningCapture.h"
+#include "platform/Settings.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -12,6 +14,7 @@
 #include "support/Screenshots.h"
 
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 QImage picture()
@@ -54,6 +57,24 @@ protected:
         }));
         drainMainQueue();
         return sheet;
+    }
+    // Publishes the post through its sheet over `root`; answers the sheet once it has appeared.
+    WQFacebookComposeViewController *publish(const std::shared_ptr<KDSPost> &post, ViewController *root, SheetResult &result)
+    {
+        post->publishWithViewController(root, [&result](KDSCompletionStatus status, std::optional<KDNError>) {
+            result.status = status;
+            result.done = true;
+        });
+        return shownSheet(root);
+    }
+    // Presses Post and waits for the sheet to end.
+    bool sendAndWait(WQFacebookComposeViewController *sheet, const SheetResult &result)
+    {
+        sheet->send();
+        return waitUntil([&] {
+            settle();
+            return result.done;
+        }, 10000);
     }
     void settle()
     {
@@ -255,6 +276,109 @@ TEST_F(WQFacebookComposeViewControllerTest, PicturesAtBothSizes)
         if (sheet) {
             EXPECT_LE(sheet->cardView()->frame().bottom(), size.height() - 20 - 216) << "the card stays above the keyboard";
             EXPECT_LE(sheet->paperClipView()->frame().right(), size.width());
+        }
+        return window->snapshot();
+    });
+}
+
+TEST_F(WQFacebookComposeViewControllerTest, OpeningTheSheetPrintsNoWarning)
+{
+    addFacebookAccount("ann", "sheet-token");
+    ViewController *root = showWindow();
+    QtWarningCapture warnings;
+    auto post = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeFacebook, facebookPostOptions());
+    post->setMessage(QString("Resting 58"));
+    SheetResult result;
+    WQFacebookComposeViewController *sheet = publish(post, root, result);
+    ASSERT_TRUE(sheet);
+    settle();
+    EXPECT_TRUE(QtWarningCapture::warnings().isEmpty()) << QtWarningCapture::warnings().join('\n').toStdString();
+    EXPECT_FALSE(sheet->navImage()->image().isNull()) << "the title bar is painted once the card has its width";
+}
+
+TEST_F(WQFacebookComposeViewControllerTest, TweetSheetCountsAndRefusesAnOverLongTweetWithItsReason)
+{
+    addTwitterAccount("tweeter", "tw", "tws");
+    ViewController *root = showWindow();
+    auto tweet = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeTwitter);
+    tweet->setMessage(QString("Measured 61 bpm"));
+    tweet->addURL("https://x.example/m/1");
+    SheetResult result;
+    WQFacebookComposeViewController *sheet = publish(tweet, root, result);
+    ASSERT_TRUE(sheet);
+    // The text and " <link>": 140 - 15 - 22.
+    EXPECT_EQ(sheet->characterCountLabel()->text(), "103");
+
+    // Typing counts down, past zero in red.
+    auto *editor = sheet->textView()->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(editor);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QString(104, 'x'));
+    EXPECT_EQ(sheet->characterCountLabel()->text(), "-1");
+    EXPECT_EQ(sheet->characterCountLabel()->textColor(), QColor::fromRgbF(0.64, 0.32, 0.32));
+
+    // Sent anyway: the reason, and the sheet stays to be edited.
+    sheet->send();
+    ASSERT_TRUE(waitUntil([&] { return alerts->openCount() == 1; }, 10000));
+    EXPECT_EQ(alerts->lastOpenAlert()->title, "Cannot Send Message");
+    EXPECT_EQ(alerts->lastOpenAlert()->message, "The message contains more than 140 characters.");
+    EXPECT_EQ(root->presentedViewController(), sheet);
+    EXPECT_TRUE(sheet->sendButton()->isEnabled());
+    EXPECT_TRUE(network.server().requestsTo("/twitter/1.1/statuses/update.json").isEmpty());
+    alerts->pressButtonWithTitle("OK");
+
+    // Shortened to exactly 140: sent.
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(sheet->characterCountLabel()->text(), "0");
+    ASSERT_TRUE(sendAndWait(sheet, result));
+    EXPECT_EQ(result.status, KDSCompletionStatusHandedOver);
+    EXPECT_EQ(network.server().requestsTo("/twitter/1.1/statuses/update.json").size(), 1);
+}
+
+TEST_F(WQFacebookComposeViewControllerTest, ATweetWithoutConsumerCredentialsLeadsToTheAccount)
+{
+    addTwitterAccount("tweeter", "tw", "tws"); // added without the consumer
+    const Settings &settings = Settings::shared();
+    Keychain::shared().removeSecret(settings.string("social.twitter.consumerKeychainService"), settings.string("social.twitter.consumerKeyAccount"));
+    ViewController *root = showWindow();
+    auto tweet = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeTwitter);
+    tweet->setMessage(QString("Measured 61 bpm"));
+    SheetResult result;
+    WQFacebookComposeViewController *sheet = publish(tweet, root, result);
+    ASSERT_TRUE(sheet);
+    sheet->send();
+    ASSERT_TRUE(waitUntil([&] { return alerts->openCount() == 1; }, 10000));
+    EXPECT_EQ(alerts->lastOpenAlert()->title, "Couldn't connect to Twitter");
+    EXPECT_EQ(alerts->lastOpenAlert()->buttons, (QStringList{"OK", "Settings"}));
+    EXPECT_EQ(sheet->sendButton()->title(), "Post");
+    drainMainQueue();
+    EXPECT_EQ(alerts->openCount(), 1) << "no \"connection failed\" besides";
+
+    // Without any account the login's own alert is the only one.
+    alerts->pressButtonWithTitle("OK");
+    store->removeAccount(store->accountsWithAccountType(SocialAccountType::Twitter).value(0));
+    sheet->send();
+    ASSERT_TRUE(waitUntil([&] { return alerts->openCount() == 1; }, 10000));
+    EXPECT_EQ(alerts->lastOpenAlert()->title, "No Twitter Account");
+    for (int i = 0; i < 5; ++i)
+        drainMainQueue();
+    EXPECT_EQ(alerts->openCount(), 1);
+}
+
+TEST_F(WQFacebookComposeViewControllerTest, TweetSheetPicturesAtBothSizes)
+{
+    addTwitterAccount("tweeter", "tw", "tws");
+    SheetResult result;
+    screenshotsAtBothSizes("social-tweet-sheet", [&](const QSize &) {
+        ViewController *root = showWindow();
+        auto tweet = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeTwitter);
+        tweet->setMessage(QString("My heart rate: 75 bpm (measurement 4 of 2), resting on average 58 bpm"));
+        WQFacebookComposeViewController *sheet = publish(tweet, root, result);
+        settle();
+        EXPECT_TRUE(sheet);
+        if (sheet) {
+            EXPECT_EQ(sheet->characterCountLabel()->text(), "71");
+            EXPECT_TRUE(sheet->cardView()->rect().contains(sheet->characterCountLabel()->geometry()));
         }
         return window->snapshot();
     });

@@ -75,7 +75,11 @@ SmtpResponder::SmtpResponder(Mode mode)
 
 SmtpResponder::~SmtpResponder()
 {
-    m_stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_released.notify_all();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -96,6 +100,37 @@ void SmtpResponder::setRefusal(Refusal refusal)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_refusal = refusal;
+}
+
+void SmtpResponder::holdAt(Hold point)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hold = point;
+}
+
+bool SmtpResponder::isHolding() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holding;
+}
+
+void SmtpResponder::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = Hold::None;
+    }
+    m_released.notify_all();
+}
+
+void SmtpResponder::holdIfAsked(Hold point)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_hold != point)
+        return;
+    m_holding = true;
+    m_released.wait(lock, [this] { return m_hold == Hold::None || m_stopping.load(); });
+    m_holding = false;
 }
 
 QList<SmtpResponder::Message> SmtpResponder::messages() const
@@ -248,6 +283,7 @@ void SmtpResponder::serve(QSslSocket &socket)
                 continue;
             }
             message.recipients << QString::fromUtf8(line.mid(8)).trimmed().remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+            holdIfAsked(Hold::Recipient);
             reply("250 OK");
         } else if (upper == "DATA") {
             if (message.recipients.isEmpty()) {
@@ -257,17 +293,26 @@ void SmtpResponder::serve(QSslSocket &socket)
             reply("354 End data with <CR><LF>.<CR><LF>");
             QByteArray data;
             QByteArray dataLine;
-            while (readLine(dataLine) && dataLine != ".")
-                data += (dataLine.startsWith("..") ? dataLine.mid(1) : dataLine) + "\r\n";
+            bool ended = false;
+            while (!ended && readLine(dataLine)) {
+                ended = dataLine == ".";
+                if (!ended)
+                    data += (dataLine.startsWith("..") ? dataLine.mid(1) : dataLine) + "\r\n";
+            }
+            if (!ended)
+                return; // the client went away before the message's end: nothing was accepted
             message.data = data;
             if (refusal == Refusal::Message) {
                 reply("554 5.7.1 Message refused");
                 continue;
             }
+            // A message whose end arrived is the server's: it is accepted even if the answer is
+            // held and the client gives up waiting.
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_messages << message;
             }
+            holdIfAsked(Hold::EndOfData);
             reply("250 OK queued");
         } else if (upper == "QUIT") {
             reply("221 Bye");

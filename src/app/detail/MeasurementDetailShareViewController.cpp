@@ -11,6 +11,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Format.h"
 #include "platform/MainQueue.h"
+#include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -57,23 +58,32 @@ QString localized(const QString &key, const QString &comment)
 
 // The sheet's post, handed over by the library when the user sent it (on the thread where the
 // library answers): the server writes the post from the facts and the user's text, the post goes
-// out in the background, and `posted` runs on the main queue once the network took it.
+// out in the background, and `posted` runs on the main queue once the network took it, `failed`
+// (with the reason, when there is one) when the server or the network did not.
 void publishWithServerContent(const KDNHeartRateMeasurementSocialMedia &facts, const std::shared_ptr<KDSPost> &post,
-                              std::function<void()> posted)
+                              std::function<void()> posted, std::function<void(std::optional<KDNError>)> failed)
 {
     KDNetworkEngine::defaultEngine().facebookPostContentForHeartRateSummary(
         facts, post->message(),
-        [post, posted](const std::shared_ptr<KDNFacebookPostContentSuccessResponse> &content) {
+        [post, posted, failed](const std::shared_ptr<KDNFacebookPostContentSuccessResponse> &content) {
             post->setServerURLString(content->serverURLString());
             post->setRequestParameters(content->parametersDictionary());
             post->setPostHandler(nullptr);
             post->removeAllImages();
-            post->publishInBackgroundWithCompletionHandler([posted](KDSCompletionStatus status, std::optional<KDNError>) {
+            post->publishInBackgroundWithCompletionHandler([posted, failed](KDSCompletionStatus status, std::optional<KDNError> error) {
                 if (status == KDSCompletionStatusSucceeded)
                     MainQueue::async(posted);
+                else
+                    MainQueue::async([failed, error]() mutable { failed(error); });
             });
         },
-        [](const std::shared_ptr<KDNErrorResponse> &) {});
+        [failed](const std::shared_ptr<KDNErrorResponse> &) mutable { failed(std::nullopt); });
+}
+
+// Whether the social library has told the user already (a refused login shows its account alert).
+bool toldByTheLibrary(const std::optional<KDNError> &error)
+{
+    return error && error->domain() == KDSErrorDomain && (error->code() == KDSErrorAccessRefused || error->code() == KDSErrorNoAccount);
 }
 }
 
@@ -241,8 +251,25 @@ void MeasurementDetailShareViewController::onFacebookButtonClicked()
         KDEventLog::sharedLog().logEvent(kFacebookDoneEvent);
         m_facebookButton->setSelected(true);
     });
-    post->setPostHandler([facts, posted](std::shared_ptr<KDSPost> sent) { publishWithServerContent(facts, sent, posted); });
-    post->publishWithViewController(this, {}); // the sheet's own outcome does not matter here
+    auto failed = m_lifetime.bind([this](std::optional<KDNError> error) { shareFailed(QStringLiteral("Facebook"), error); });
+    post->setPostHandler([facts, posted, failed](std::shared_ptr<KDSPost> sent) { publishWithServerContent(facts, sent, posted, failed); });
+    // The sheet's end matters only when it could not open (its send's failures it shows itself).
+    post->publishWithViewController(this, m_lifetime.bind([this](KDSCompletionStatus status, std::optional<KDNError> error) {
+        if (status == KDSCompletionStatusFailed && error)
+            shareFailed(QStringLiteral("Facebook"), error);
+    }));
+}
+
+void MeasurementDetailShareViewController::shareFailed(const QString &network, const std::optional<KDNError> &error)
+{
+    if (toldByTheLibrary(error))
+        return;
+    QString message = Format::formatOr(localized(QStringLiteral("Your measurement could not be shared on %@."), QStringLiteral("Share failed")),
+                                       {network}, QString());
+    if (error && !error->localizedDescription().isEmpty())
+        message += QStringLiteral("\n\n") + error->localizedDescription();
+    AlertPresenter::present(Alert::alert(localized(QStringLiteral("Sharing Failed"), QStringLiteral("Share failed")), message,
+                                         localized(QStringLiteral("OK"), QStringLiteral("OK"))));
 }
 
 void MeasurementDetailShareViewController::onTwitterButtonClicked()
@@ -273,6 +300,8 @@ void MeasurementDetailShareViewController::onTwitterButtonClicked()
         }),
         m_lifetime.bind([this](const std::shared_ptr<KDNErrorResponse> &) {
             MainQueue::async(m_lifetime.bind([this] { hideActivityIndicator(); }));
+            if (m_visible)
+                shareFailed(QStringLiteral("Twitter"), std::nullopt);
         }));
 }
 

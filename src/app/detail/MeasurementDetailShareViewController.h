@@ -4,7 +4,9 @@
 // measurement's facts (`socialMediaHRSummary`, made fresh for every share) and posted through the
 // social library; the mail is an HTML text composed here; Google+ only records the press. A channel
 // whose share went through shows its button selected, and pressing it again does nothing for as
-// long as the screen lives. Failures are silent: the button stays unselected and can be tried again.
+// long as the screen lives. A share that fails leaves the button unselected, to be tried again, and
+// says so in an alert ("Sharing Failed", with the reason when there is one), unless the social
+// library has told the user already (a refused login shows its own account alert).
 //
 // Main thread only; answers of the server, the social library and the mail composer that arrive
 // after the screen is gone are dropped (bound to its lifetime). The screen holds the measurement and
@@ -95,6 +97,8 @@ private:
     void applyStyle();
     void localizedUI();
     void hideActivityIndicator();
+    // Tells the user that the share on `network` failed (see the class comment).
+    void shareFailed(const QString &network, const std::optional<KDNError> &error);
 
     KDDatabaseHeartRateMeasurement::Ptr m_measurementToShare;
     KDDatabaseUser::Ptr m_currentUser;

@@ -29,11 +29,13 @@ std::shared_ptr<KDNFacebookPostContentSuccessResponse> KDNFacebookPostContentSuc
     const QVariantMap reply = responseDictionary.value_or(QVariantMap());
     const QVariant url = reply.value(QStringLiteral("url"));
     const std::optional<QVariantMap> post = textObject(reply.value(QStringLiteral("post")));
-    if (!isWebAddress(url) || !post)
+    // No link (absent, null or empty) leaves the post on the feed; a given link is a web address.
+    const bool noLink = !url.isValid() || url.isNull() || (url.typeId() == QMetaType::QString && url.toString().isEmpty());
+    if ((!noLink && !isWebAddress(url)) || !post)
         return nullptr;
     std::shared_ptr<KDNFacebookPostContentSuccessResponse> response(
         new KDNFacebookPostContentSuccessResponse(httpStatusCode, responseDictionary));
-    response->m_serverURLString = url.toString();
+    response->m_serverURLString = noLink ? QString() : url.toString();
     response->m_parametersDictionary = *post;
     return response;
 }

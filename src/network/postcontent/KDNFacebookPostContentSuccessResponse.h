@@ -1,13 +1,15 @@
 #pragma once
-// The server's Facebook post: its link ("url", an http or https address) and the post's parameters
-// ("post", an object of texts), which the sharing screens copy into the post. Immutable.
+// The server's Facebook post: its link ("url", an http or https address; none or empty when the
+// post goes to the user's feed) and the post's parameters ("post", an object of texts), which the
+// sharing screens copy into the post. Immutable.
 #include "network/engine/KDNSuccessResponse.h"
 
 #include <memory>
 
 class KDNFacebookPostContentSuccessResponse : public KDNSuccessResponse {
 public:
-    // Null unless "url" is an http or https address and "post" an object whose values are texts.
+    // Null unless "post" is an object whose values are texts and "url", when given and not empty,
+    // an http or https address.
     static std::shared_ptr<KDNFacebookPostContentSuccessResponse> fromReply(int httpStatusCode,
                                                                             const std::optional<QVariantMap> &responseDictionary);
 

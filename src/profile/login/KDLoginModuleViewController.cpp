@@ -365,6 +365,9 @@ void KDLoginModuleViewController::dropStepList()
 void KDLoginModuleViewController::startEmailRegisterProcess()
 {
     KDEventLog::sharedLog().logEvent(QStringLiteral("Register.Email"));
+    // The account is made with an address and a password: a token of an earlier Facebook try in
+    // this flow is not its credential (registered with it, it would end when the token does).
+    m_user->setFacebookAccessToken(QString());
     setNextEnabled(true);
     m_loginModuleStage = StageEmailSignUp;
     startupProcessWithSpecifiedViewControllers(m_customRegisterViewControllers.isEmpty() ? registrationSteps()
@@ -678,6 +681,8 @@ void KDLoginModuleViewController::requestRegister()
 {
     m_requestUnderWay = true;
     setNextEnabled(false);
+    if (m_loginModuleStage == StageEmailSignUp)
+        m_user->setFacebookAccessToken(QString()); // a Facebook answer that came in meanwhile is not this account's
     KDEventLog::sharedLog().logEventWithParameters(QStringLiteral("Register.Step.Done"), registerTypeParameter(m_user));
     hud()->displayActivity(localized("Logging in..."));
     engine().registerUser(

@@ -1,6 +1,7 @@
 #include "profile/me/KDMeViewController.h"
 
 #include "common/KDEventLog.h"
+#include "common/KDHelper.h"
 #include "common/KDLocalization.h"
 #include "network/account/KDNUploadUserAvatarImageSuccessResponse.h"
 #include "network/engine/KDNErrorResponse.h"
@@ -272,7 +273,7 @@ void KDMeViewController::initializeUI()
     if (hasAddress)
         loadAvatar(m_user->imageURLString());
     m_nameLabel->setText(m_user ? m_user->fullname() : QString());
-    m_birthdayLabel->setText(m_user && m_user->birthday().isValid() ? mediumDateString(m_user->birthday().date()) : QString());
+    m_birthdayLabel->setText(m_user && m_user->birthday().isValid() ? mediumDateString(KDHelper::birthdayDate(m_user->birthday())) : QString());
     navigationItem()->setRightBarButtonItem(m_settingsButton);
 }
 

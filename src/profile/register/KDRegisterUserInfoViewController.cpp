@@ -1,5 +1,6 @@
 #include "profile/register/KDRegisterUserInfoViewController.h"
 
+#include "common/KDHelper.h"
 #include "common/KDLocalization.h"
 #include "platform/Clock.h"
 #include "platform/ui/Font.h"
@@ -16,9 +17,9 @@ KDRegisterUserInfoViewController::KDRegisterUserInfoViewController(const KDDatab
 {
 }
 
-bool KDRegisterUserInfoViewController::isOldEnough(const QDateTime &birthday, const QDateTime &now)
+bool KDRegisterUserInfoViewController::isOldEnough(const QDate &birthday, const QDate &today)
 {
-    return birthday.isValid() && birthday < now.addYears(-kMinimumAge);
+    return birthday.isValid() && birthday < today.addYears(-kMinimumAge);
 }
 
 void KDRegisterUserInfoViewController::viewDidLoad()
@@ -40,10 +41,12 @@ void KDRegisterUserInfoViewController::viewDidLoad()
     m_errorMsgLabel = makeErrorLabel(kContentTop + 88 + kPickerHeight + 4);
 
     m_genderSegmentedControl->setSelectedSegmentIndex(m_user->genderIsMale() ? 1 : 0);
-    const QDateTime now = Clock::shared().now();
-    m_birthdayPicker->setMaximumDate(now);
+    // The picker works on days kept as UTC midnights (see the class comment), up to today.
+    const QDate today = Clock::shared().now().date();
+    m_birthdayPicker->setMaximumDate(KDHelper::birthdayFromDate(today));
     const QDateTime birthday = m_user->birthday();
-    m_birthdayPicker->setDate(birthday.isValid() ? birthday.toLocalTime() : now.addYears(-kMinimumAge).addDays(10), true);
+    const QDate shown = birthday.isValid() ? KDHelper::birthdayDate(birthday) : today.addYears(-kMinimumAge).addDays(10);
+    m_birthdayPicker->setDate(KDHelper::birthdayFromDate(shown), true);
     m_genderLabel->setText(KDLocalizedString(QStringLiteral("Gender")));
     m_birthdayLabel->setText(KDLocalizedString(QStringLiteral("Birthday")));
     m_errorMsgLabel->setText(QString());
@@ -59,13 +62,13 @@ void KDRegisterUserInfoViewController::genderChanged()
 
 void KDRegisterUserInfoViewController::birthdayPickerChanged()
 {
-    m_user->setBirthday(m_birthdayPicker->date());
+    m_user->setBirthday(KDHelper::birthdayFromDate(KDHelper::birthdayDate(m_birthdayPicker->date())));
 }
 
 bool KDRegisterUserInfoViewController::canGoNext()
 {
-    m_user->setBirthday(m_birthdayPicker->date());
-    if (isOldEnough(m_user->birthday(), Clock::shared().now())) {
+    birthdayPickerChanged();
+    if (isOldEnough(KDHelper::birthdayDate(m_user->birthday()), Clock::shared().now().date())) {
         m_errorMsgLabel->setText(QString());
         return true;
     }

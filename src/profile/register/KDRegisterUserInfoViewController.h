@@ -1,7 +1,9 @@
 #pragma once
 // Registration step: gender (segment 0 female, 1 male) and birthday (a date picker up to today).
 // Both reach the working user at every change; the step goes on only for a person older than 13
-// (a birthday strictly before the day 13 calendar years ago). Main thread only.
+// (a birthday strictly before the day 13 calendar years ago). The birthday is a calendar day: the
+// picker shows and edits the day of the user's birthday, kept as its UTC midnight (KDHelper), so
+// that it is the same day in every time zone. Main thread only.
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/SegmentedControl.h"
 #include "profile/register/KDRegisterViewController.h"
@@ -19,8 +21,8 @@ public:
     KDRegisterUserInfoViewController(const KDDatabaseUser::Ptr &user, int loginModuleType, QObject *parent = nullptr);
 
     bool canGoNext() override;
-    // Whether a person born then is old enough at `now`.
-    static bool isOldEnough(const QDateTime &birthday, const QDateTime &now);
+    // Whether a person born on that day is old enough on `today`.
+    static bool isOldEnough(const QDate &birthday, const QDate &today);
 
     // ---- Actions ----
     void genderChanged();

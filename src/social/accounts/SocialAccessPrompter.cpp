@@ -9,8 +9,9 @@
 namespace {
 std::mutex sharedMutex;
 std::shared_ptr<SocialAccessPrompter> sharedPrompter;
+}
 
-QString audienceText(SocialAudience audience)
+QString socialAudienceDisplayName(SocialAudience audience)
 {
     switch (audience) {
     case SocialAudience::OnlyMe:
@@ -21,7 +22,6 @@ QString audienceText(SocialAudience audience)
         break;
     }
     return KDSLocalizedString(QStringLiteral("Public"));
-}
 }
 
 SocialAccessPrompter &SocialAccessPrompter::shared()
@@ -48,7 +48,7 @@ void AlertAccessPrompter::askForAccess(const SocialAccessRequest &request, std::
     QString message;
     if (request.accountType == SocialAccountType::Facebook) {
         message = Format::formatOr(KDSLocalizedString(QStringLiteral("It asks for: %@. Audience of its posts: %@.")),
-                                   {request.options.permissions.join(QStringLiteral(", ")), audienceText(request.options.audience)},
+                                   {request.options.permissions.join(QStringLiteral(", ")), socialAudienceDisplayName(request.options.audience)},
                                    QString());
     }
     const QString refuse = KDSLocalizedString(QStringLiteral("Don't Allow"));

@@ -14,6 +14,8 @@
 #include <memory>
 
 enum class SocialAudience { OnlyMe, Friends, Everyone };
+// Who sees the posts, as people read it: "Only Me", "Friends" or "Public" (localized). Any thread.
+QString socialAudienceDisplayName(SocialAudience audience);
 
 // What an application asks of the accounts of a network (Facebook needs all three; Twitter none).
 struct SocialAccessOptions {

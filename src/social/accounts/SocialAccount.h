@@ -12,10 +12,19 @@ QString socialAccountTypeName(SocialAccountType type);
 // The network's name as people read it: "Facebook" or "Twitter".
 QString socialAccountTypeDisplayName(SocialAccountType type);
 
-// What the network issued for an account: an access token, and for Twitter the token's secret.
+// What the network issued for an account: an access token, and for Twitter the token's secret and
+// the consumer key and secret that sign its requests (the platform's own, kept with the account).
 struct SocialCredential {
+    SocialCredential() = default;
+    SocialCredential(QString token, QString tokenSecret = QString(), QString key = QString(), QString secret = QString())
+        : oauthToken(std::move(token)), oauthTokenSecret(std::move(tokenSecret)), consumerKey(std::move(key)), consumerSecret(std::move(secret))
+    {
+    }
+
     QString oauthToken;
     QString oauthTokenSecret;
+    QString consumerKey;
+    QString consumerSecret;
 
     bool isEmpty() const { return oauthToken.isEmpty(); }
 };

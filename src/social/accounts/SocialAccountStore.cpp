@@ -1,6 +1,7 @@
 #include "social/accounts/SocialAccountStore.h"
 
 #include "platform/Bundle.h"
+#include "platform/Clock.h"
 #include "platform/ConsoleLog.h"
 #include "platform/Keychain.h"
 #include "platform/MainQueue.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <mutex>
+#include <set>
 
 const QString SocialAccountStore::ErrorDomain = QStringLiteral("com.kordavent.social.accounts");
 const QString SocialAccountStore::kKeychainServicePrefix = QStringLiteral("pulsory.social.");
@@ -22,6 +24,8 @@ const QString SocialAccountStore::kFileName = QStringLiteral("SocialAccounts.jso
 namespace {
 // Guards the file: read-modify-write of every store instance.
 std::mutex fileMutex;
+// Files already reported as unreadable (one console line each); guarded by fileMutex.
+std::set<QString> reportedUnreadable;
 
 const QString kAccountsKey = QStringLiteral("accounts");
 const QString kAccessKey = QStringLiteral("access");
@@ -45,13 +49,18 @@ QString encodeCredential(const SocialCredential &credential)
     QJsonObject object{{QStringLiteral("token"), credential.oauthToken}};
     if (!credential.oauthTokenSecret.isEmpty())
         object.insert(QStringLiteral("secret"), credential.oauthTokenSecret);
+    if (!credential.consumerKey.isEmpty())
+        object.insert(QStringLiteral("consumerKey"), credential.consumerKey);
+    if (!credential.consumerSecret.isEmpty())
+        object.insert(QStringLiteral("consumerSecret"), credential.consumerSecret);
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 SocialCredential decodeCredential(const QString &text)
 {
     const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
-    return {object.value(QStringLiteral("token")).toString(), object.value(QStringLiteral("secret")).toString()};
+    return {object.value(QStringLiteral("token")).toString(), object.value(QStringLiteral("secret")).toString(),
+            object.value(QStringLiteral("consumerKey")).toString(), object.value(QStringLiteral("consumerSecret")).toString()};
 }
 
 QString audienceName(SocialAudience audience)
@@ -66,11 +75,22 @@ QString audienceName(SocialAudience audience)
     }
     return QStringLiteral("everyone");
 }
+
+std::optional<SocialAudience> audienceFromName(const QString &name)
+{
+    for (SocialAudience audience : {SocialAudience::OnlyMe, SocialAudience::Friends, SocialAudience::Everyone}) {
+        if (audienceName(audience) == name)
+            return audience;
+    }
+    return std::nullopt;
+}
 }
 
 struct SocialAccountStore::Contents {
     QList<SocialAccount> accounts;
     QVariantMap access; // access key -> bool
+    // False when the file exists but could not be read: it is never written over then.
+    bool writable = true;
 };
 
 std::shared_ptr<SocialAccountStore> SocialAccountStore::create()
@@ -92,9 +112,39 @@ SocialAccountStore::Contents SocialAccountStore::read() const
 {
     Contents contents;
     QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return contents;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        // Accounts that cannot be read now may be readable later: nothing replaces them meanwhile.
+        if (reportedUnreadable.insert(m_filePath).second)
+            ConsoleLog::log(QStringLiteral("Social accounts: cannot read %1 (%2); it is not written until it can be read")
+                                .arg(m_filePath, file.errorString()));
+        contents.writable = false;
+        return contents;
+    }
+    file.close();
+    reportedUnreadable.erase(m_filePath);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (!document.isObject()) {
+        // Kept aside as it is (its accounts' tokens are still in the keychain), then started afresh.
+        const QString reason = error.error == QJsonParseError::NoError ? QStringLiteral("not an object") : error.errorString();
+        const QString aside = m_filePath + QStringLiteral(".unparsable-")
+            + Clock::shared().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+        if (!QFile::rename(m_filePath, aside)) {
+            ConsoleLog::log(QStringLiteral("Social accounts: %1 does not parse (%2) and cannot be kept aside; it is not written")
+                                .arg(m_filePath, reason));
+            contents.writable = false;
+            return contents;
+        }
+        ConsoleLog::log(QStringLiteral("Social accounts: %1 does not parse (%2); kept aside as %3, starting empty")
+                            .arg(m_filePath, reason, aside));
+        return contents;
+    }
+    const QJsonObject root = document.object();
     for (const QVariant &entry : root.value(kAccountsKey).toVariant().toList()) {
         const QVariantMap map = entry.toMap();
         const std::optional<SocialAccountType> type = typeFromName(map.value(QStringLiteral("type")).toString());
@@ -108,6 +158,8 @@ SocialAccountStore::Contents SocialAccountStore::read() const
 
 bool SocialAccountStore::write(const Contents &contents) const
 {
+    if (!contents.writable)
+        return false;
     QVariantList accounts;
     for (const SocialAccount &account : contents.accounts) {
         accounts.append(QVariantMap{{QStringLiteral("identifier"), account.identifier()},
@@ -225,6 +277,48 @@ void SocialAccountStore::rememberAccess(const QString &key, bool granted)
     Contents contents = read();
     contents.access.insert(key, granted);
     write(contents);
+}
+
+QList<SocialAccountStore::AccessEntry> SocialAccountStore::accessEntries() const
+{
+    QVariantMap access;
+    {
+        std::lock_guard<std::mutex> lock(fileMutex);
+        access = read().access;
+    }
+    const QString ownIdentifier = Bundle::main().bundleIdentifier();
+    const QString ownName = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString();
+    QList<AccessEntry> entries;
+    for (auto it = access.constBegin(); it != access.constEnd(); ++it) {
+        // The key is "<application>|<network>" and, for Facebook, "|<app id>|<permissions>|<audience>".
+        const QStringList parts = it.key().split(QLatin1Char('|'));
+        const std::optional<SocialAccountType> type = typeFromName(parts.value(1));
+        if (!type)
+            continue;
+        AccessEntry entry;
+        entry.key = it.key();
+        entry.applicationIdentifier = parts.value(0);
+        entry.applicationName = entry.applicationIdentifier == ownIdentifier && !ownName.isEmpty() ? ownName : entry.applicationIdentifier;
+        entry.accountType = *type;
+        if (*type == SocialAccountType::Facebook) {
+            entry.options.appId = parts.value(2);
+            entry.options.permissions = parts.value(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            entry.options.audience = audienceFromName(parts.value(4)).value_or(SocialAudience::Everyone);
+        }
+        entry.granted = it.value().toBool();
+        entries.append(entry);
+    }
+    return entries;
+}
+
+bool SocialAccountStore::setAccess(const QString &key, bool granted)
+{
+    std::lock_guard<std::mutex> lock(fileMutex);
+    Contents contents = read();
+    if (!contents.access.contains(key))
+        return false;
+    contents.access.insert(key, granted);
+    return write(contents);
 }
 
 void SocialAccountStore::onWorker(std::function<void()> fn)

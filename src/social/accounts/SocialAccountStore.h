@@ -4,7 +4,12 @@
 // Accounts (identifier, network, user name) live in "SocialAccounts.json" in the data folder, with
 // the user's answers to access requests; their credentials live only in the keychain layer (service
 // "pulsory.social.<network>", account = the account's identifier). The accounts screen adds and
-// removes accounts; logins ask for access and signed requests read the credentials.
+// removes accounts and changes remembered answers; logins ask for access and signed requests read
+// the credentials.
+//
+// A file that does not parse is kept aside as "SocialAccounts.json.unparsable-<time>" and the store
+// starts empty; one that cannot be read (or kept aside) reads as empty and is never written over, so
+// adding an account fails until it can be read. Each case is said on the console.
 //
 // Access: `requestAccessToAccountsWithType` answers (false, error code 6) when no account of the
 // network exists; otherwise the remembered answer for this application, network and permission set,
@@ -67,6 +72,21 @@ public:
 
     // The remembered answer for a request, if the user gave one.
     std::optional<bool> rememberedAccess(SocialAccountType type, const SocialAccessOptions &options) const;
+
+    // One remembered answer: which application asked for which network (and, for Facebook, with
+    // which app id, permissions and audience), and whether the user allowed it.
+    struct AccessEntry {
+        QString key;
+        QString applicationIdentifier;
+        QString applicationName; // the display name for this application, else its identifier
+        SocialAccountType accountType = SocialAccountType::Facebook;
+        SocialAccessOptions options;
+        bool granted = false;
+    };
+    // Every remembered answer, in a stable order.
+    QList<AccessEntry> accessEntries() const;
+    // Changes a remembered answer; false when there is none under the key or the file refused it.
+    bool setAccess(const QString &key, bool granted);
 
     QString filePath() const { return m_filePath; }
 

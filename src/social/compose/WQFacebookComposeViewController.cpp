@@ -15,8 +15,10 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "social/compose/WQFacebookSheetViews.h"
+#include "social/login/KDSLogin.h"
 #include "social/login/KDSTexts.h"
 #include "social/post/KDSPost.h"
+#include "social/request/SocialRequest.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -114,6 +116,13 @@ QString WQFacebookComposeViewController::text() const
 int WQFacebookComposeViewController::charactersAvailable() const
 {
     const QString current = text();
+    if (m_mode == Mode::Twitter) {
+        // What the tweet will carry: the text, then a space and each link of the post.
+        int length = int(current.size());
+        for (const QString &url : m_post ? m_post->urlStrings() : m_urls)
+            length += 1 + int(url.size());
+        return kMaximumCharacters - length;
+    }
     int available = kMaximumCharacters - kCharactersPerAttachment * attachmentsCount() - int(current.size());
     if (available < kMaximumCharacters && current.isEmpty())
         available += 1;
@@ -126,6 +135,12 @@ void WQFacebookComposeViewController::updateCharacterCount()
         return;
     const int count = charactersAvailable();
     m_characterCountLabel->setText(QString::number(count));
+    if (m_mode == Mode::Twitter) {
+        // The tweet sheet counts as the user types; Post stays, and an over-long tweet is refused
+        // with its reason when sent.
+        m_characterCountLabel->setTextColor(count < 0 ? kCountRed : kCountGray);
+        return;
+    }
     if (count < 0) {
         m_characterCountLabel->setTextColor(kCountRed);
         m_sendButton->setEnabled(false);
@@ -137,7 +152,10 @@ void WQFacebookComposeViewController::updateCharacterCount()
 
 QImage WQFacebookComposeViewController::titleBarImage(int width) const
 {
-    // The network's blue bar with its two top corners rounded (radius 13).
+    // The network's blue bar with its two top corners rounded (radius 13); none before the card
+    // has a width (painting on an empty image is refused with a warning).
+    if (width <= 0)
+        return QImage();
     const qreal scale = 2;
     QImage image(QSize(width, 44) * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -223,7 +241,15 @@ void WQFacebookComposeViewController::viewDidLoad()
     m_spinner = new ActivityIndicatorView(ActivityIndicatorView::White, m_sendButton);
 
     updateAttachments();
+    if (m_mode == Mode::Twitter)
+        updateCharacterCount();
     m_textView->becomeFirstResponder();
+}
+
+void WQFacebookComposeViewController::textViewDidChange(TextView *)
+{
+    if (m_mode == Mode::Twitter)
+        updateCharacterCount();
 }
 
 void WQFacebookComposeViewController::viewWillAppear(bool animated)
@@ -303,7 +329,8 @@ void WQFacebookComposeViewController::updateFramesForOrientation(Device::Orienta
         m_gradientView->setFrame(bounds);
     m_cardView->setFrame(QRect((bounds.width() - cardWidth) / 2, cardTop, cardWidth, m_cardHeight));
     m_navImage->setFrame(QRect(0, 0, cardWidth, 44));
-    m_navImage->setImage(Image(QPixmap::fromImage(titleBarImage(cardWidth))));
+    const QImage titleBar = titleBarImage(cardWidth);
+    m_navImage->setImage(titleBar.isNull() ? Image() : Image(QPixmap::fromImage(titleBar)));
     m_titleLabel->setFont(Font::boldSystemFont(landscape ? 17 : 20));
     m_titleLabel->setFrame(QRect(0, titleTop, cardWidth, m_titleLabel->sizeThatFits(QSize(cardWidth, 40)).height()));
 
@@ -404,21 +431,38 @@ void WQFacebookComposeViewController::send()
     m_spinner->startAnimating();
     view()->setUserInteractionEnabled(false);
     m_post->setMessage(m_textView->text());
-    auto ended = bindToLifetime(this, [this](int status) { publishEnded(status); });
-    m_post->publishInBackgroundWithCompletionHandler([ended](KDSCompletionStatus status, std::optional<KDNError>) mutable {
-        MainQueue::async([ended, status]() mutable { ended(int(status)); });
+    auto ended = bindToLifetime(this, [this](int status, std::optional<KDNError> error) { publishEnded(status, error); });
+    m_post->publishInBackgroundWithCompletionHandler([ended](KDSCompletionStatus status, std::optional<KDNError> error) mutable {
+        MainQueue::async([ended, status, error]() mutable { ended(int(status), error); });
     });
 }
 
-void WQFacebookComposeViewController::publishEnded(int status)
+void WQFacebookComposeViewController::publishEnded(int status, const std::optional<KDNError> &error)
 {
     if (status == KDSCompletionStatusFailed) {
         restoreSendButton();
-        const QString network = m_mode == Mode::Twitter ? QStringLiteral("Twitter") : QStringLiteral("Facebook");
+        const bool loginRefused = error && error->domain() == KDSErrorDomain
+            && (error->code() == KDSErrorAccessRefused || error->code() == KDSErrorNoAccount);
+        if (loginRefused)
+            return; // the login has shown its alert, which leads to the accounts
+        if (error && error->domain() == SocialRequest::ErrorDomain && error->code() == SocialRequest::ErrorMissingCredential) {
+            // The account lacks what signs its requests: the user is sent to the account.
+            const int community = m_mode == Mode::Twitter ? KDSSocialCommunityTypeTwitter : KDSSocialCommunityTypeFacebook;
+            if (const std::shared_ptr<KDSLogin> login = KDSLogin::loginToSocialCommunityWithType(community))
+                AlertPresenter::present(login->alertViewWhenAuthenticationFailed(), view()->window());
+            return;
+        }
+        if (error && error->domain() == KDSErrorDomain
+            && (error->code() == KDSErrorMessageTooLong || error->code() == KDSErrorMissingFacebookOption)) {
+            // Trying again would fail alike: the reason, and the sheet to edit.
+            AlertPresenter::present(Alert::alert(KDSLocalizedString(QStringLiteral("Cannot Send Message")),
+                                                 KDSLocalizedString(error->localizedDescription()), KDSLocalizedString(QStringLiteral("OK"))),
+                                    view()->window());
+            return;
+        }
         const QString key = m_mode == Mode::Twitter
             ? QStringLiteral("The message, \"%@\" cannot be sent because the connection to Twitter failed.")
             : QStringLiteral("The message, \"%@\" cannot be sent because the connection to Facebook failed.");
-        Q_UNUSED(network)
         Alert alert = Alert::alert(KDSLocalizedString(QStringLiteral("Cannot Send Message")),
                                    Format::formatOr(KDSLocalizedString(key), {m_textView->text()}, QString()),
                                    KDSLocalizedString(QStringLiteral("Cancel")), {KDSLocalizedString(QStringLiteral("Try Again"))},

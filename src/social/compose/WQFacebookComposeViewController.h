@@ -6,12 +6,18 @@
 // card away, dismisses the sheet and tells the completion handler 1 (posted) or 2 (handed to the
 // post handler). Cancel tells 0, then dismisses.
 //
+// A publish that fails because the login was refused leaves the login's account alert alone; one
+// whose account lacks a credential shows the "check your account" alert (with its way to the
+// accounts); an over-long tweet or a missing Facebook app id shows its reason.
+//
 // In the Twitter mode the sheet stands in for the platform's tweet sheet: titled "Twitter", its
-// Post publishes the Twitter background post.
+// Post publishes the Twitter background post, and the count shows, as the user types, how many of
+// the tweet's 140 characters are left (the text and a space and each link of the post).
 //
 // Before the view is loaded the initial text and the image can be set; afterwards they are fixed.
 // Main thread; the background publish answers elsewhere and its end is handed to the main queue
 // through a call bound to the sheet's lifetime.
+#include "network/engine/KDNError.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TextViewDelegate.h"
 #include "platform/ui/ViewController.h"
@@ -68,6 +74,8 @@ public:
     void updateCharacterCount();
     QString text() const;
 
+    void textViewDidChange(TextView *textView) override;
+
     // The two buttons.
     void send();
     void cancel();
@@ -100,7 +108,7 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
-    void publishEnded(int status);
+    void publishEnded(int status, const std::optional<KDNError> &error);
     void keyboardWillShow(double duration);
     void restoreSendButton();
     QImage titleBarImage(int width) const;

@@ -3,7 +3,9 @@
 // scripts), loaded from `inviteUrlWithParams` when the view loads. Before each load an "fbconnect"
 // redirect is stopped and decides the end: with a result the delegate hears "finished", without
 // one (or with an error code) "cancelled"; every other address loads. A failed load tells
-// "failed". Main thread; the delegate is not owned.
+// "failed", and so does a dialog address that is not https (it carries the access token; see
+// KDSInviteUtility::isSecureDialogURL), which is never loaded. Main thread; the delegate is not
+// owned.
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakDelegate.h"
 #include "platform/ui/WebViewDelegate.h"
@@ -32,10 +34,12 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:
     QVariantMap m_parameters;
     WeakDelegate<KDSInviteDialogDelegate> m_delegate;
     WebView *m_webView = nullptr;
+    bool m_refusedAddress = false; // the address was not https: failed once the dialog stands
 };

@@ -2,6 +2,7 @@
 
 #include "social/request/SocialNetworkSettings.h"
 
+#include <QHostAddress>
 #include <QUrlQuery>
 
 const QString KDSFacebookAppIdKey = QStringLiteral("app_id");
@@ -44,4 +45,16 @@ KDSInviteUtility::Redirect KDSInviteUtility::classifyRedirect(const QUrl &url)
     if (!url.hasQuery() || url.query().isEmpty() || QUrlQuery(url).hasQueryItem(QStringLiteral("error_code")))
         return Redirect::Cancelled;
     return Redirect::Finished;
+}
+
+bool KDSInviteUtility::isSecureDialogURL(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    const QHostAddress host(url.host());
+    const bool loopback = url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || (!host.isNull() && host.isLoopback());
+    return scheme == QLatin1String("http") && loopback && SocialNetworkSettings::allowsPlainHttp();
 }

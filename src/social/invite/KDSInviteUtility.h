@@ -31,4 +31,7 @@ public:
     // An "fbconnect" URL with a query finishes the dialog, unless the query carries "error_code";
     // one without a query, or with an error, cancels it. Any other URL is not a redirect.
     static Redirect classifyRedirect(const QUrl &url);
+    // Whether the dialog may be opened at the address: https, or plain http to this machine's own
+    // loopback address when the settings allow plain http (the tests' stand-in).
+    static bool isSecureDialogURL(const QUrl &url);
 };

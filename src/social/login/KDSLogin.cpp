@@ -6,8 +6,10 @@
 #include "platform/MainQueue.h"
 #include "platform/ui/AlertPresenter.h"
 #include "social/accounts/SocialAccountStore.h"
+#include "social/accounts/SocialAccountsViewController.h"
 #include "social/login/KDSDefaultOptions.h"
 #include "social/login/KDSTexts.h"
+#include "social/request/SocialNetworkSettings.h"
 
 #include <QThreadPool>
 
@@ -20,6 +22,16 @@ KDSDefaultOptions defaultOptions;
 QString formatted(const QString &key, const QVariantList &arguments)
 {
     return Format::formatOr(KDSLocalizedString(key), arguments, QString());
+}
+
+// An alert that sends the user to the accounts: "OK" and "Settings", which opens the accounts screen.
+Alert accountAlert(const QString &title, const QString &message)
+{
+    return Alert::alert(title, message, KDSLocalizedString(QStringLiteral("OK")), {KDSLocalizedString(QStringLiteral("Settings"))},
+                        [](int index) {
+                            if (index == 1)
+                                SocialAccountsViewController::showFromTopMostScreen();
+                        });
 }
 
 std::optional<QStringList> permissionsOf(const QVariant &value)
@@ -136,26 +148,23 @@ void KDSLogin::requestAccess(SocialAccountType type, const SocialAccessOptions &
 Alert KDSLogin::alertViewWhenAuthenticationFailed() const
 {
     const QString name = socialCommunityName();
-    return Alert::alert(formatted(QStringLiteral("Couldn't connect to %@"), {name}),
-                        formatted(QStringLiteral("Please check your %@ account in Settings of your iOS device."), {name}),
-                        KDSLocalizedString(QStringLiteral("OK")));
+    return accountAlert(formatted(QStringLiteral("Couldn't connect to %@"), {name}),
+                        formatted(QStringLiteral("Please check your %@ account in Settings of your iOS device."), {name}));
 }
 
 Alert KDSLogin::alertViewWhenNoAccountIsAvailable() const
 {
     const QString name = socialCommunityName();
-    return Alert::alert(formatted(QStringLiteral("No %@ Account"), {name}),
+    return accountAlert(formatted(QStringLiteral("No %@ Account"), {name}),
                         formatted(QStringLiteral("There are no %@ accounts configured. You can add or create a %@ account in Settings."),
-                                  {name, name}),
-                        KDSLocalizedString(QStringLiteral("OK")));
+                                  {name, name}));
 }
 
 Alert KDSLogin::alertViewWhenNotHavingAccessToAccount() const
 {
     const QString application = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDisplayName")).toString();
-    return Alert::alert(KDSLocalizedString(QStringLiteral("Access denied")),
-                        formatted(QStringLiteral("You must grant %@ access to your %@ account in Settings."), {application, socialCommunityName()}),
-                        KDSLocalizedString(QStringLiteral("OK")));
+    return accountAlert(KDSLocalizedString(QStringLiteral("Access denied")),
+                        formatted(QStringLiteral("You must grant %@ access to your %@ account in Settings."), {application, socialCommunityName()}));
 }
 
 void KDSLogin::warnUserAboutNoAccount()
@@ -190,6 +199,8 @@ void KDSFacebookLogin::loginWithCompletionHandler(CompletionHandler completionHa
         missing = QStringLiteral("Facebook permissions are not set in the options dictionary.");
     else if (m_audience.isEmpty())
         missing = QStringLiteral("Facebook audience not set in the options dictionary.");
+    if (m_appID.isEmpty())
+        SocialNetworkSettings::logMissingFacebookAppId();
     if (!missing.isEmpty()) {
         const KDNError error(KDSErrorDomain, KDSErrorMissingFacebookOption, missing);
         std::shared_ptr<KDSFacebookLogin> self = std::static_pointer_cast<KDSFacebookLogin>(shared_from_this());

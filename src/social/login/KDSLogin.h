@@ -47,7 +47,8 @@ public:
     // "Facebook" or "Twitter".
     virtual QString socialCommunityName() const = 0;
 
-    // Alerts (not shown), each with the single button "OK".
+    // Alerts (not shown) that send the user to the accounts: "OK", and "Settings", which opens the
+    // accounts screen over the top-most screen (where an account is added or access is granted).
     Alert alertViewWhenAuthenticationFailed() const;
     Alert alertViewWhenNoAccountIsAvailable() const;
     Alert alertViewWhenNotHavingAccessToAccount() const;

@@ -3,6 +3,7 @@
 #include "common/KDHelper.h"
 #include "platform/Format.h"
 #include "platform/LifetimeGuard.h"
+#include "platform/ui/AlertPresenter.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -14,6 +15,12 @@
 #include "platform/ui/WebViewDelegate.h"
 #include "social/login/KDSTexts.h"
 #include "social/mail/SmtpSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <utility>
 
 namespace {
 constexpr int kRowHeight = 44;
@@ -40,14 +47,21 @@ void MailComposeViewController::setToRecipients(const QStringList &recipients)
 {
     m_message.to = recipients;
     if (m_toField)
-        m_toField->setText(recipients.join(QStringLiteral(", ")));
+        showFromStart(m_toField, recipients.join(QStringLiteral(", ")));
 }
 
 void MailComposeViewController::setSubject(const QString &subject)
 {
     m_message.subject = subject;
     if (m_subjectField)
-        m_subjectField->setText(subject);
+        showFromStart(m_subjectField, subject);
+}
+
+void MailComposeViewController::showFromStart(TextField *field, const QString &text)
+{
+    // A filled field shows the beginning of its text, as a form does before the user edits it.
+    field->setText(text);
+    field->lineEdit()->setCursorPosition(0);
 }
 
 void MailComposeViewController::setMessageBody(const QString &body, bool isHTML)
@@ -111,11 +125,11 @@ void MailComposeViewController::viewDidLoad()
     m_subjectLabel = rowLabel(KDSLocalizedString(QStringLiteral("Subject:")));
     m_toField = new TextField(root);
     m_toField->setKeyboardType(TextField::KeyboardTypeEmailAddress);
-    m_toField->setText(m_message.to.join(QStringLiteral(", ")));
     m_subjectField = new TextField(root);
-    m_subjectField->setText(m_message.subject);
     for (TextField *field : {m_toField, m_subjectField})
         field->setFont(Font::systemFont(15));
+    showFromStart(m_toField, m_message.to.join(QStringLiteral(", ")));
+    showFromStart(m_subjectField, m_message.subject);
     for (int i = 0; i < 3; ++i) {
         auto *line = new View(root);
         line->setBackgroundColor(QColor(210, 210, 216));
@@ -176,20 +190,92 @@ void MailComposeViewController::viewDidLayoutSubviews()
 
 void MailComposeViewController::send()
 {
+    startDelivery(&MailDelivery::deliver);
+}
+
+void MailComposeViewController::saveDraft()
+{
+    startDelivery(&MailDelivery::saveDraft);
+}
+
+void MailComposeViewController::startDelivery(std::shared_ptr<MailDelivery::Handle> (*start)(const MailMessage &, MailDelivery::Completion))
+{
     if (m_sending)
         return;
-    m_sending = true;
-    m_sendButton->setEnabled(false);
-    MailDelivery::deliver(message(), bindToLifetime(this, [this](MailComposeResult result, std::optional<KDNError> error) {
-                              m_sending = false;
-                              m_sendButton->setEnabled(true);
-                              finish(result, error);
-                          }));
+    setSending(true);
+    m_delivery = start(message(), bindToLifetime(this, [this](MailComposeResult result, std::optional<KDNError> error) {
+                           deliveryEnded(result, error);
+                       }));
 }
 
 void MailComposeViewController::cancel()
 {
-    finish(MailComposeResult::Cancelled, std::nullopt);
+    if (!m_sending) {
+        finish(MailComposeResult::Cancelled, std::nullopt);
+        return;
+    }
+    // Under way: stopped if the server has not taken the mail yet; the delivery's end tells which.
+    m_cancelRequested = true;
+    m_cancelButton->setEnabled(false);
+    if (m_delivery)
+        m_delivery->cancel();
+}
+
+void MailComposeViewController::setSending(bool sending)
+{
+    m_sending = sending;
+    m_sendButton->setEnabled(!sending);
+    m_cancelButton->setEnabled(true);
+    if (!sending)
+        m_delivery.reset();
+}
+
+void MailComposeViewController::deliveryEnded(MailComposeResult result, std::optional<KDNError> error)
+{
+    const bool cancelRequested = std::exchange(m_cancelRequested, false);
+    setSending(false);
+    if (result == MailComposeResult::Failed && cancelRequested)
+        result = MailComposeResult::Cancelled; // nothing left the machine, and the user wanted out
+    switch (result) {
+    case MailComposeResult::Failed:
+        sendFailed(error);
+        return;
+    case MailComposeResult::Saved:
+        if (error && error->code() == MailDelivery::ErrorDraftNotOpened) {
+            // Saved, but nothing opened it: the user learns where it is before the composer goes.
+            const QString message = Format::formatOr(
+                KDSLocalizedString(QStringLiteral("No mail program opened the mail. It was saved as a draft in %@.")),
+                {QDir::toNativeSeparators(QFileInfo(error->localizedDescription()).absolutePath())}, QString());
+            AlertPresenter::present(Alert::alert(KDSLocalizedString(QStringLiteral("Mail Saved as Draft")), message,
+                                                 KDSLocalizedString(QStringLiteral("OK")), {},
+                                                 bindToLifetime(this, [this, error](int) { finish(MailComposeResult::Saved, error); })),
+                                    view()->window());
+            return;
+        }
+        break;
+    case MailComposeResult::Cancelled:
+    case MailComposeResult::Sent:
+        break;
+    }
+    finish(result, error);
+}
+
+void MailComposeViewController::sendFailed(const std::optional<KDNError> &error)
+{
+    // The composer stays with the mail: the reason, and a draft when the server was the trouble.
+    const bool draftPossible = error && error->domain() == MailDelivery::ErrorDomain && error->code() == MailDelivery::ErrorDeliveryFailed;
+    QString reason = error ? error->localizedDescription() : QString();
+    if (reason.isEmpty())
+        reason = KDSLocalizedString(QStringLiteral("The mail could not be sent."));
+    else if (draftPossible)
+        reason = Format::formatOr(KDSLocalizedString(QStringLiteral("The mail server did not take the mail: %@")), {reason}, reason);
+    AlertPresenter::present(Alert::alert(KDSLocalizedString(QStringLiteral("Cannot Send Mail")), reason, KDSLocalizedString(QStringLiteral("OK")),
+                                         draftPossible ? QStringList{KDSLocalizedString(QStringLiteral("Save Draft"))} : QStringList(),
+                                         bindToLifetime(this, [this](int index) {
+                                             if (index == 1)
+                                                 saveDraft();
+                                         })),
+                            view()->window());
 }
 
 void MailComposeViewController::finish(MailComposeResult result, std::optional<KDNError> error)

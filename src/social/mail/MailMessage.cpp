@@ -80,12 +80,12 @@ QByteArray MimeMessage::extendedParameterValue(const QString &value)
     return "UTF-8''" + value.toUtf8().toPercentEncoding();
 }
 
-MimeMessage::Result MimeMessage::build(const MailMessage &message)
+MimeMessage::Result MimeMessage::build(const MailMessage &message, Kind kind)
 {
-    return build(message, Clock::shared().now(), "=_kd_" + QUuid::createUuid().toByteArray(QUuid::Id128));
+    return build(message, Clock::shared().now(), "=_kd_" + QUuid::createUuid().toByteArray(QUuid::Id128), kind);
 }
 
-MimeMessage::Result MimeMessage::build(const MailMessage &message, const QDateTime &date, const QByteArray &boundary)
+MimeMessage::Result MimeMessage::build(const MailMessage &message, const QDateTime &date, const QByteArray &boundary, Kind kind)
 {
     Result result;
     QStringList fields{message.from, message.subject};
@@ -113,6 +113,8 @@ MimeMessage::Result MimeMessage::build(const MailMessage &message, const QDateTi
     out += "Subject: " + encodedHeaderText(message.subject) + "\r\n";
     out += "Date: " + rfc2822Date(date) + "\r\n";
     out += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@pulsory.invalid>\r\n";
+    if (kind == Kind::Draft)
+        out += "X-Unsent: 1\r\n"; // mail programs open such a message for editing, not as received
     out += "MIME-Version: 1.0\r\n";
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
     out += "\r\nThis is a multi-part message in MIME format.\r\n";

@@ -28,9 +28,13 @@ public:
         QString error;     // why it could not be built (bytes empty then)
     };
 
-    static Result build(const MailMessage &message, const QDateTime &date, const QByteArray &boundary);
+    // A message to send, or a draft for the desktop's mail program, which carries "X-Unsent: 1"
+    // so that the program opens it for editing and sending.
+    enum class Kind { Message, Draft };
+
+    static Result build(const MailMessage &message, const QDateTime &date, const QByteArray &boundary, Kind kind = Kind::Message);
     // Builds with the clock's date and a random boundary.
-    static Result build(const MailMessage &message);
+    static Result build(const MailMessage &message, Kind kind = Kind::Message);
 
     // An RFC 2047 encoded word sequence ("=?UTF-8?B?...?=", folded) for non-ASCII text; printable
     // ASCII as it is.

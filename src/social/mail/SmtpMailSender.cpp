@@ -50,17 +50,41 @@ struct Curl {
 struct Upload {
     const QByteArray *data;
     qsizetype offset = 0;
+    const std::atomic<bool> *cancelled = nullptr;
+    // Set once libcurl has taken the whole message (it goes on to end it with "."): from then on
+    // the server decides and a cancel waits for its answer (the mail may already be accepted).
+    bool committed = false;
+    bool aborted = false;
+
+    bool cancelRequested() const { return cancelled && cancelled->load(); }
 };
 
 size_t readMessage(char *buffer, size_t size, size_t count, void *userData)
 {
     auto *upload = static_cast<Upload *>(userData);
+    if (!upload->committed && upload->cancelRequested()) {
+        upload->aborted = true;
+        return CURL_READFUNC_ABORT;
+    }
     const size_t room = size * count;
     const size_t left = static_cast<size_t>(upload->data->size() - upload->offset);
     const size_t n = std::min(room, left);
     std::memcpy(buffer, upload->data->constData() + upload->offset, n);
     upload->offset += static_cast<qsizetype>(n);
+    if (upload->offset >= upload->data->size())
+        upload->committed = true; // libcurl knows the size and asks no further: the final "." follows
     return n;
+}
+
+// Called by libcurl during the transfer (also while it waits for the server): a cancel stops it,
+// unless the message has been handed over already.
+int transferProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *upload = static_cast<Upload *>(userData);
+    if (upload->committed || !upload->cancelRequested())
+        return 0;
+    upload->aborted = true;
+    return 1;
 }
 
 QByteArray angleAddress(const QString &address)
@@ -70,7 +94,7 @@ QByteArray angleAddress(const QString &address)
 }
 
 SmtpMailSender::Result SmtpMailSender::send(const SmtpSettings &settings, const QString &from, const QStringList &recipients,
-                                            const QByteArray &message)
+                                            const QByteArray &message, const std::atomic<bool> *cancelled)
 {
     Result result;
     const Curl *lib = Curl::shared();
@@ -89,6 +113,7 @@ SmtpMailSender::Result SmtpMailSender::send(const SmtpSettings &settings, const 
     for (const QString &recipient : recipients)
         rcpt = lib->slistAppend(rcpt, angleAddress(recipient).constData());
     Upload upload{&message};
+    upload.cancelled = cancelled;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     lib->easySetopt(curl, CURLOPT_URL, url.constData());
@@ -112,10 +137,16 @@ SmtpMailSender::Result SmtpMailSender::send(const SmtpSettings &settings, const 
     lib->easySetopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
     lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     lib->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, transferProgress);
+    lib->easySetopt(curl, CURLOPT_XFERINFODATA, &upload);
+    lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode code = lib->easyPerform(curl);
     if (code == CURLE_OK) {
         result.accepted = true;
+    } else if (upload.aborted) {
+        result.cancelled = true;
+        result.error = QStringLiteral("Cancelled before the server accepted the mail.");
     } else {
         long response = 0;
         lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response);

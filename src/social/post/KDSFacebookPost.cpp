@@ -1,6 +1,7 @@
 #include "social/post/KDSFacebookPost.h"
 
 #include "platform/ConsoleLog.h"
+#include "platform/MainQueue.h"
 #include "social/compose/WQFacebookComposeViewController.h"
 #include "social/login/KDSLogin.h"
 #include "social/post/KDSReply.h"
@@ -26,11 +27,15 @@ std::shared_ptr<KDSPost> KDSFacebookPost::copy() const
     return post;
 }
 
+bool KDSFacebookPost::hasAppId() const
+{
+    return !optionsDictionary().value_or(QVariantMap()).value(KDSPostOptionFacebookAppIdKey).toString().isEmpty();
+}
+
 void KDSFacebookPost::assertOptions() const
 {
+    // The app id comes from the settings: without one the login reports it (code 3), nothing stops.
     const QVariantMap options = optionsDictionary().value_or(QVariantMap());
-    if (options.value(KDSPostOptionFacebookAppIdKey).toString().isEmpty())
-        qFatal("Mandatory facebook app id not set in the options dictionary.");
     const QVariant permissions = options.value(KDSPostOptionFacebookPermissionsKey);
     if (!permissions.isValid() || permissions.isNull())
         qFatal("Mandatory facebook permissions not set in the options dictionary.");
@@ -144,6 +149,16 @@ void KDSFacebookPost::publishWithSheet()
 {
     // The sheet's send publishes in the background with these options later.
     assertOptions();
+    if (!hasAppId()) {
+        // A sheet that can never send is not shown: the caller hears the login's error at once.
+        SocialNetworkSettings::logMissingFacebookAppId();
+        std::shared_ptr<KDSFacebookPost> self = std::static_pointer_cast<KDSFacebookPost>(shared_from_this());
+        MainQueue::async([self] {
+            self->finishSheet(KDSCompletionStatusFailed, KDNError(KDSErrorDomain, KDSErrorMissingFacebookOption,
+                                                                  QStringLiteral("Facebook app id not set in the options dictionary.")));
+        });
+        return;
+    }
     auto *sheet = new WQFacebookComposeViewController(WQFacebookComposeViewController::Mode::Facebook);
     sheet->takeContentOfPost(shared_from_this());
     std::shared_ptr<KDSFacebookPost> self = std::static_pointer_cast<KDSFacebookPost>(shared_from_this());

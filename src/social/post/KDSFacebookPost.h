@@ -1,6 +1,7 @@
 #pragma once
-// A Facebook post. In the background it logs in with its options (app id, permissions as a list,
-// audience: missing ones are programming errors that stop the program), checks for content, hands
+// A Facebook post. In the background it logs in with its options (permissions as a list and
+// audience: missing ones are programming errors that stop the program; a missing app id, which
+// comes from the settings, ends in the login's error code 3), checks for content, hands
 // itself to its post handler when it has one, and otherwise POSTs to the Graph path "/me/photos"
 // (with images, each a JPEG part "picture" named "image<n>.jpg"), to its server URL, or to
 // "/me/feed", with "message", "link" (the last link) and the request parameters.
@@ -9,7 +10,7 @@
 // renewal per post object and the same request again with the renewed account, a second 190 or a
 // failed renewal → code 6; any other error reply (non-2xx or an "error" object) → code 8; else
 // posted (2). A request refused before sending (another host than the Graph host) fails with its
-// own error.
+// own error. Without an app id the sheet is not shown: the sheet's handler gets (1, code 3).
 #include "social/post/KDSPost.h"
 
 #include "social/request/SocialRequest.h"
@@ -28,8 +29,9 @@ public:
     std::shared_ptr<KDSPost> copy() const override;
     int communityType() const override { return KDSSocialCommunityTypeFacebook; }
 
-    // Stops the program when an option is missing (a programming error).
+    // Stops the program when the permissions or the audience are missing (a programming error).
     void assertOptions() const;
+    bool hasAppId() const;
 
 protected:
     void publishInBackground() override;

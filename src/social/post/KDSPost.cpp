@@ -65,10 +65,10 @@ void KDSPost::publishWithViewController(ViewController *controller, CompletionHa
     publishWithCompletionHandler(std::move(handler));
 }
 
-void KDSPost::finishSheet(KDSCompletionStatus status)
+void KDSPost::finishSheet(KDSCompletionStatus status, std::optional<KDNError> error)
 {
     if (m_postingHandler)
-        m_postingHandler(status, std::nullopt);
+        m_postingHandler(status, std::move(error));
 }
 
 void KDSPost::presentSheet(ViewController *sheet, QPointer<ViewController> presenter, bool logPresentation)

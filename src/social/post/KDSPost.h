@@ -82,7 +82,7 @@ protected:
     KDSPost() = default;
     virtual void publishInBackground() = 0;
     virtual void publishWithSheet() = 0;
-    void finishSheet(KDSCompletionStatus status);
+    void finishSheet(KDSCompletionStatus status, std::optional<KDNError> error = std::nullopt);
     // Presents the sheet from a block on the main queue: over `presenter`, else the key window's root.
     static void presentSheet(ViewController *sheet, QPointer<ViewController> presenter, bool logPresentation);
     void copyFieldsTo(KDSPost &other) const;

@@ -4,9 +4,17 @@
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
 
+const QString SocialNetworkSettings::kFacebookAppIdSetting = QStringLiteral("social.facebook.appId");
+
 QString SocialNetworkSettings::facebookAppId()
 {
-    return Settings::shared().string(QStringLiteral("social.facebook.appId"));
+    return Settings::shared().string(kFacebookAppIdSetting);
+}
+
+void SocialNetworkSettings::logMissingFacebookAppId()
+{
+    ConsoleLog::log(QStringLiteral("Social: no Facebook app id: the setting \"%1\" is empty or missing; Facebook login and sharing fail")
+                        .arg(kFacebookAppIdSetting));
 }
 
 QUrl SocialNetworkSettings::graphBaseURL()

@@ -22,7 +22,10 @@ struct OAuthConsumer {
 
 class SocialNetworkSettings {
 public:
+    static const QString kFacebookAppIdSetting; // "social.facebook.appId"
     static QString facebookAppId();
+    // The console line for a Facebook login or post without an app id, naming the setting.
+    static void logMissingFacebookAppId();
     static QUrl graphBaseURL();
     static QUrl dialogBaseURL();
     static QUrl twitterBaseURL();

@@ -152,7 +152,11 @@ SocialRequest::Prepared SocialRequest::preparedURLRequest() const
     }
 
     if (m_service == SocialAccountType::Twitter && credential) {
-        const std::optional<OAuthConsumer> consumer = SocialNetworkSettings::twitterConsumer();
+        // The consumer kept with the account signs; the application's own settings stand in for an
+        // account added without one.
+        const std::optional<OAuthConsumer> consumer = !credential->consumerKey.isEmpty() && !credential->consumerSecret.isEmpty()
+            ? std::optional<OAuthConsumer>(OAuthConsumer{credential->consumerKey, credential->consumerSecret})
+            : SocialNetworkSettings::twitterConsumer();
         if (!consumer) {
             prepared.error = KDNError(ErrorDomain, ErrorMissingCredential, QStringLiteral("The application's consumer key is not set."));
             return prepared;

@@ -3,8 +3,9 @@
 // signed social request).
 //
 // Facebook: the account's access token travels as the parameter "access_token". Twitter: the
-// request carries an OAuth 1.0a "Authorization" header made from the application's consumer key and
-// secret and the account's token and token secret. A token or OAuth header goes only to the
+// request carries an OAuth 1.0a "Authorization" header made from the consumer key and secret kept
+// with the account (else the application's, from the settings) and the account's token and token
+// secret. A token or OAuth header goes only to the
 // network's configured host (scheme, host and port of its base URL): a request for another origin
 // that would carry one fails without being sent, as does any URL that is not https (or http when
 // the settings allow it).
