@@ -5,6 +5,7 @@
 
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
+#include "platform/SerialQueue.h"
 #include "support/Wait.h"
 
 #include <QCoreApplication>
@@ -187,4 +188,14 @@ TEST_F(StoreTest, AnInsertTheFileRefusesNoLongerFailsEveryLaterSave)
         EXPECT_TRUE(saved.ok()) << saved.message().toStdString();
     }
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement"), QStringLiteral("heartRateValue IN (81, 82)")), 2);
+}
+
+TEST_F(StoreTest, CommitsAreSyncedToTheDiskBeforeTheyAreReported)
+{
+    // The writing connection is the root queue's; ask it, and a reading thread's, what they use.
+    QVariant writing, reading;
+    store->rootQueue()->sync([&] { writing = store->connectionSetting(QStringLiteral("synchronous")); });
+    reading = store->connectionSetting(QStringLiteral("synchronous"));
+    EXPECT_EQ(writing.toInt(), 2) << "FULL";
+    EXPECT_EQ(reading.toInt(), 2) << "FULL";
 }

@@ -174,10 +174,11 @@ bool failsStatementOnly(const QSqlError &error)
 // Set by KDManagedObjectContext while one of its blocks runs on this thread.
 extern thread_local KDManagedObjectContext *t_performingContext;
 
-KDPersistentStore::KDPersistentStore(QString filePath, const KDStoreSchema &schema)
+KDPersistentStore::KDPersistentStore(QString filePath, const KDStoreSchema &schema, Durability durability)
     : m_filePath(std::move(filePath))
     , m_schema(schema)
     , m_instanceId(g_nextInstanceId.fetch_add(1))
+    , m_durability(durability)
     , m_keyRanges(size_t(schema.entities().size()))
 {
 }
@@ -196,10 +197,10 @@ KDPersistentStore::~KDPersistentStore()
 }
 
 KDDatabaseError KDPersistentStore::open(const QString &filePath, std::shared_ptr<KDPersistentStore> *opened,
-                                       const KDStoreSchema &schema)
+                                       const KDStoreSchema &schema, Durability durability)
 {
     opened->reset();
-    std::shared_ptr<KDPersistentStore> store(new KDPersistentStore(filePath, schema));
+    std::shared_ptr<KDPersistentStore> store(new KDPersistentStore(filePath, schema, durability));
     const KDDatabaseError failure = store->openAndMigrate();
     if (!failure.ok()) {
         ConsoleLog::log(QStringLiteral("Store: cannot open \"%1\": %2").arg(filePath, failure.message()));
@@ -374,8 +375,11 @@ KDDatabaseError KDPersistentStore::connection(QSqlDatabase *db)
             *db = QSqlDatabase();
             return error;
         }
+        // Write-ahead logging with NORMAL syncs only at checkpoints: a power loss could take back
+        // commits already reported. FULL syncs the log at every commit.
         QSqlQuery pragma(opened);
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(m_durability == Durability::PowerLoss ? QStringLiteral("PRAGMA synchronous=FULL")
+                                                          : QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     t_connections.entries.push_back({m_instanceId, m_lifetime.token(), name, {}});
     *db = QSqlDatabase::database(name, false);
@@ -408,6 +412,18 @@ KDDatabaseError KDPersistentStore::statement(const QString &sql, std::shared_ptr
         return KDDatabaseError();
     }
     return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("no connection"));
+}
+
+QVariant KDPersistentStore::connectionSetting(const QString &name)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[a-z_]+$"));
+    QSqlDatabase db;
+    if (!plainName.match(name).hasMatch() || !connection(&db).ok())
+        return {};
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA ") + name) || !query.next())
+        return {};
+    return query.value(0);
 }
 
 void KDPersistentStore::dropConnectionOnThisThread()

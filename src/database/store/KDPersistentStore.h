@@ -5,7 +5,8 @@
 // Opening never harms a file it cannot use: a file that cannot be opened or is not an SQLite
 // database is left exactly as it was, and `open` answers the error (and logs a line).
 // The file uses write-ahead logging, and every save is one transaction, so a process killed during
-// a save leaves either the old or the new state.
+// a save leaves either the old or the new state. A save is reported done only once it is on the
+// disk: commits are synced (synchronous=FULL), so a power loss does not take back a reported save.
 //
 // Object ids are URIs "x-kdstore://<store UUID>/<entity>/p<key>"; keys are handed out when objects
 // are created and never reused, so an id is permanent from creation on and survives restarts.
@@ -61,10 +62,17 @@ public:
     static const QString kStoreFileName; // "heartrate-model.sqlite"
     static const QString kUnsavedChangesSuffix; // ".unsaved-changes.jsonl"
 
+    // How commits reach the disk. PowerLoss (the store's own): every commit is synced before it is
+    // reported (synchronous=FULL). CrashOnly: a commit survives the process being killed but a
+    // power loss may take back the last ones (synchronous=NORMAL); only for measuring what the
+    // first costs.
+    enum class Durability { PowerLoss, CrashOnly };
+
     // Opens (or creates) the store file and brings it up to the schema; `store` is set on success
     // and null on failure.
     static KDDatabaseError open(const QString &filePath, std::shared_ptr<KDPersistentStore> *store,
-                                const KDStoreSchema &schema = KDStoreSchema::current());
+                                const KDStoreSchema &schema = KDStoreSchema::current(),
+                                Durability durability = Durability::PowerLoss);
     // <data folder>/heartrate-model.sqlite
     static QString defaultStorePath();
     // The installed store, or the store on the default path, opened on first use. Null (with a log
@@ -143,12 +151,15 @@ public:
     // Marks the snapshots of the written rows superseded. Called by the root with its lock held.
     void didCommit(const std::vector<KDObjectKey> &keys);
     SerialQueue *rootQueue() const { return m_rootQueue.get(); }
+    // What this thread's connection reports for an SQLite setting ("PRAGMA <name>", a plain name of
+    // letters and underscores); invalid when it cannot be read.
+    QVariant connectionSetting(const QString &name);
     // Held shared by a fetch from its read of the file to its read of the pending changes, and
     // exclusively by a commit while it takes the written changes out of the root's pending ones.
     std::shared_mutex &commitGate() { return m_commitGate; }
 
 private:
-    KDPersistentStore(QString filePath, const KDStoreSchema &schema);
+    KDPersistentStore(QString filePath, const KDStoreSchema &schema, Durability durability);
 
     KDDatabaseError openAndMigrate();
     // This thread's connection to the file, opened on first use.
@@ -180,6 +191,8 @@ private:
     KDManagedObjectContextPtr m_main;
     std::mutex m_transientMutex;
     KDManagedObjectContextPtr m_sharedTransient;
+
+    const Durability m_durability;
 
     // Keys reserved in the file and not handed out yet, per entity: [next, end).
     struct KeyRange {
