@@ -6,20 +6,30 @@
 // file with the header "time,R,G,B", time in milliseconds) or a video file. The replay runs as fast
 // as the pipeline allows, or at the recording's pace with --realtime.
 //
+// The measurement belongs to the data folder's current user, as one taken on the measure screen
+// does, so that the application's history shows it: the user the application names as current
+// (the user default "user/localId"), or, when it names none (it never ran there, or after a
+// logout), the anonymous local user it would take at its next start (made when the store holds
+// none). It may run while the application runs on the same folder.
+//
 // Prints the finger, the progress and the rate as they come, then the result; with --json only one
 // JSON object: finished, bpm (null unless finished), seconds_to_result (recording time from the first
 // frame to the result), frames (frames up to the result) and frames_per_second (throughput).
 // Exit status: 0 finished, 1 failed (time-out, recording ended without a result, or not saved),
 // 2 bad arguments or unreadable file.
+#include "database/KDDatabaseUser.h"
 #include "database/store/KDPersistentStore.h"
-#include "sensor/replay/MeasurementReplay.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "profile/session/KDMeModule.h"
+#include "sensor/replay/MeasurementReplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -49,6 +59,33 @@ double rounded(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
     return std::round(value * scale) / scale;
+}
+
+// The data folder's current user (see the top); null when the store cannot keep one. Runs of this
+// tool at once agree on the anonymous user through a lock file of their own.
+KDDatabaseUser::Ptr currentUserOf(const QString &dataDirectory)
+{
+    const QString currentId = UserDefaults::standard().stringForKey(KDMeModule::kUserLocalIdKey);
+    if (!currentId.isEmpty()) {
+        if (KDDatabaseUser::Ptr user = KDDatabaseUser::findByObjectId(currentId))
+            return user;
+    }
+    QLockFile lock(QDir(dataDirectory).filePath(QStringLiteral("pulsory-measure.lock")));
+    if (!lock.tryLock(30000))
+        printError(QStringLiteral("another pulsory-measure holds %1; choosing the user without it").arg(lock.fileName()));
+    KDDatabaseUser::Ptr user = KDDatabaseUser::defaultUser();
+    if (user && !user->isLocal()) {
+        user = KDDatabaseUser::createEntity();
+        if (user)
+            user->setDefaultValues();
+    }
+    if (!user || !user->coreDataObject())
+        return nullptr;
+    if (const KDDatabaseError error = user->saveAndWait(); !error.ok()) {
+        printError(QStringLiteral("the anonymous user could not be saved: %1").arg(error.message()));
+        return nullptr;
+    }
+    return user;
 }
 
 } // namespace
@@ -110,6 +147,9 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    KDPersistentStore::setDefaultStore(store);
+    const KDDatabaseUser::Ptr user = currentUserOf(dataDirectory);
+
     MeasurementReplay::Options options;
     options.file = file;
     options.realtime = realtime;
@@ -121,7 +161,18 @@ int main(int argc, char **argv)
         printLine(QStringLiteral("measuring %1 %2").arg(QFileInfo(file).fileName(),
                                                         realtime ? QStringLiteral("at the recording's pace")
                                                                  : QStringLiteral("as fast as possible")));
-    const MeasurementReplay::Result result = MeasurementReplay::run(options);
+    MeasurementReplay::Result result = MeasurementReplay::run(options);
+    // Bound to the user and saved again, as the measure screen does.
+    if (result.record && result.error.isEmpty()) {
+        if (!user) {
+            result.error = QStringLiteral("the measurement was saved but bound to no user: the store keeps no user");
+        } else {
+            user->addHeartRateMeasurement(result.record);
+            if (const KDDatabaseError error = result.record->saveAndWait(); !error.ok())
+                result.error = QStringLiteral("the measurement was saved but not bound to its user: %1").arg(error.message());
+        }
+    }
+    KDPersistentStore::setDefaultStore(nullptr);
     store.reset();
 
     if (result.outcome == MeasurementReplay::Outcome::Unreadable) {

@@ -1,5 +1,10 @@
 // Store benchmarks on real SQLite files in a temporary folder:
 //   InsertAndSave        10,000 measurements for one user, inserted and saved (rows/s)
+//   InsertAndSaveCrashOnly  the same on a store whose commits are not synced to the disk (the
+//                        durability the store had before it synced every commit: safe from a killed
+//                        process, not from a power loss)
+//   SaveOneByOne, SaveOneByOneCrashOnly  100 measurements, each inserted and saved on its own (as
+//                        the application saves), on either store
 //   FetchLiveSorted*     that user's live measurements (among other users' and deleted rows),
 //                        fetched, wrapped as records and sorted by date (rows/s); warm, just after
 //                        a restart, and with the order done by SQL
@@ -13,7 +18,9 @@
 //                        (SyncBenchmark.cpp)
 // After the run, the figures that must stay within a bound are printed as ratios to their baseline
 // measured in the same run (MergeDownloaded / InsertAndSave, FetchUserRowsDirty / FetchUserRowsClean,
-// SyncDownloadAndMerge / InsertAndSave, SyncUpload / InsertAndSave).
+// SyncDownloadAndMerge / InsertAndSave, SyncUpload / InsertAndSave), and the cost of syncing every
+// commit as two ratios without a bound (InsertAndSave / InsertAndSaveCrashOnly, SaveOneByOne /
+// SaveOneByOneCrashOnly); it depends on the disk under the temporary folder.
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
 #include "database/store/KDPersistentStore.h"
@@ -28,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -38,10 +46,12 @@ namespace {
 using Measurement = KDDatabaseHeartRateMeasurement;
 constexpr int kRows = 10000;
 
-std::shared_ptr<KDPersistentStore> openStore(const QString &path)
+using Durability = KDPersistentStore::Durability;
+
+std::shared_ptr<KDPersistentStore> openStore(const QString &path, Durability durability = Durability::PowerLoss)
 {
     std::shared_ptr<KDPersistentStore> store;
-    KDPersistentStore::open(path, &store);
+    KDPersistentStore::open(path, &store, KDStoreSchema::current(), durability);
     KDPersistentStore::setDefaultStore(store);
     return store;
 }
@@ -60,17 +70,20 @@ void addMeasurements(const KDDatabaseUser::Ptr &user, int count, int firstValue)
     }
 }
 
-void BM_InsertAndSave(benchmark::State &state)
+// Runs `work` once per iteration on a new store of the given durability with one user (saved),
+// timing only the work.
+void inNewStore(benchmark::State &state, Durability durability, int items,
+                const std::function<bool(const KDDatabaseUser::Ptr &)> &work)
 {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        std::shared_ptr<KDPersistentStore> store = openStore(dir.filePath(KDPersistentStore::kStoreFileName));
+        std::shared_ptr<KDPersistentStore> store = openStore(dir.filePath(KDPersistentStore::kStoreFileName), durability);
         KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+        user->saveAndWait();
         state.ResumeTiming();
 
-        addMeasurements(user, kRows, 50);
-        if (!user->saveAndWait().ok())
+        if (!work(user))
             state.SkipWithError("save failed");
 
         state.PauseTiming();
@@ -79,9 +92,43 @@ void BM_InsertAndSave(benchmark::State &state)
         store.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * items);
 }
+
+void insertAndSave(benchmark::State &state, Durability durability)
+{
+    inNewStore(state, durability, kRows, [](const KDDatabaseUser::Ptr &user) {
+        addMeasurements(user, kRows, 50);
+        return user->saveAndWait().ok();
+    });
+}
+
+void BM_InsertAndSave(benchmark::State &state) { insertAndSave(state, Durability::PowerLoss); }
 BENCHMARK(BM_InsertAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_InsertAndSaveCrashOnly(benchmark::State &state) { insertAndSave(state, Durability::CrashOnly); }
+BENCHMARK(BM_InsertAndSaveCrashOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kOneByOne = 100;
+
+void saveOneByOne(benchmark::State &state, Durability durability)
+{
+    inNewStore(state, durability, kOneByOne, [](const KDDatabaseUser::Ptr &user) {
+        bool saved = true;
+        for (int i = 0; i < kOneByOne; ++i) {
+            Measurement::Ptr m = Measurement::createEntity();
+            m->setDate(QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(i));
+            m->setHeartRateValue(72);
+            user->addHeartRateMeasurement(m);
+            saved = m->saveAndWait().ok() && saved;
+        }
+        return saved;
+    });
+}
+
+void BM_SaveOneByOne(benchmark::State &state) { saveOneByOne(state, Durability::PowerLoss); }
+BENCHMARK(BM_SaveOneByOne)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_SaveOneByOneCrashOnly(benchmark::State &state) { saveOneByOne(state, Durability::CrashOnly); }
+BENCHMARK(BM_SaveOneByOneCrashOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A store with kRows live measurements of one user, plus another user's rows and soft-deleted ones.
 struct Fixture {
@@ -411,6 +458,15 @@ public:
             const double ratio = figure->second / baseline->second;
             std::printf("ratio %s / %s = %.2f (bound %.1f)%s\n", bound.figure, bound.baseline, ratio, bound.limit,
                         ratio <= bound.limit ? "" : "  OVER THE BOUND");
+        }
+        // The price of a save that survives a power loss, against one that survives a killed process.
+        for (const auto &[figure, baseline] : {std::pair{"BM_InsertAndSave", "BM_InsertAndSaveCrashOnly"},
+                                               std::pair{"BM_SaveOneByOne", "BM_SaveOneByOneCrashOnly"}}) {
+            const auto synced = m_seconds.find(figure);
+            const auto unsynced = m_seconds.find(baseline);
+            if (synced != m_seconds.end() && unsynced != m_seconds.end() && unsynced->second > 0)
+                std::printf("ratio %s / %s = %.2f (the cost of syncing every commit)\n", figure, baseline,
+                            synced->second / unsynced->second);
         }
     }
 

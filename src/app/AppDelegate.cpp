@@ -25,6 +25,7 @@
 #include "platform/Format.h"
 #include "platform/LifetimeGuard.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 #include "platform/notifications/DBusNotificationPresenter.h"
@@ -47,6 +48,8 @@
 #include "social/request/SocialNetworkSettings.h"
 #include "stylesheet/KDStyleSheet.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QThreadPool>
 
 const QString AppDelegate::kTourAlreadyShownKey = QStringLiteral("loginModuleDelegateTourAlreadyShownKey");
@@ -209,6 +212,26 @@ void AppDelegate::pingAdConversion()
 
 bool AppDelegate::openStore()
 {
+    // A second instance on the same data folder would save into the same store and schedule the
+    // same reminders: it is refused.
+    const QString lockPath = KDPersistentStore::defaultStorePath() + QStringLiteral(".lock");
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    lock->setStaleLockTime(0); // a lock is left behind only when its process is gone, never by age
+    if (!lock->tryLock(0)) {
+        qint64 pid = 0;
+        QString host, application;
+        if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &application))
+            m_launchError = QStringLiteral("%1 is already running on the data folder %2 (process %3): one instance at a time can use it.")
+                                .arg(QCoreApplication::applicationName(), Paths::dataDirectory(), QString::number(pid));
+        else
+            m_launchError = QStringLiteral("The data folder %1 cannot be claimed for this instance: the lock file %2 cannot be made.")
+                                .arg(Paths::dataDirectory(), lockPath);
+        ConsoleLog::log(m_launchError);
+        return false;
+    }
+    QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_instanceLock = std::move(lock);
+
     const KDDatabaseError error = KDPersistentStore::openDefaultStore();
     if (error.ok())
         return true;

@@ -5,8 +5,12 @@
 // `didFinishLaunching` sets everything up in a fixed order (the names below are what the launch-step
 // observer hears, in this order):
 //   "adConversion"   one ping of the ad conversion service (not repeatable; ids from the settings);
-//   "store"          the local store "heartrate-model.sqlite" is opened (a refused file ends the
-//                    launch: `didFinishLaunching` answers false and `launchError` says why);
+//   "store"          the data folder is claimed for this instance through the lock file
+//                    "heartrate-model.sqlite.lock" beside the store, and the local store
+//                    "heartrate-model.sqlite" is opened (a folder another running instance holds, or
+//                    a refused file, ends the launch: `didFinishLaunching` answers false and
+//                    `launchError` says why; a lock left by an instance that is no longer running
+//                    is taken over);
 //   "serverClient"   the server client takes its base URL, key, secret and version from the settings;
 //   "socialDefaults" the Facebook login and post options (app id from the settings);
 //   "sessionModule"  the user session module, with this object as its UI and user delegate;
@@ -58,6 +62,7 @@
 #include "platform/ui/ViewController.h"
 #include "profile/session/KDMeModuleUIDelegate.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -203,6 +208,8 @@ private:
     bool m_watchingAuthenticationFailures = false;
     QPointer<ViewController> m_reloginViewController; // the relogin flow while it is shown
     QString m_launchError;
+    // Held from the launch to the end: one instance per data folder, as a phone runs one.
+    std::unique_ptr<QLockFile> m_instanceLock;
     std::function<void(const QString &)> m_stepObserver;
     ObserverTokenPtr m_backgroundObserver;
     ObserverTokenPtr m_activeObserver;

@@ -12,7 +12,10 @@
 //
 // Failures: only the saves report one, as a KDDatabaseError (`saveAndWait`, `saveWithCompletion`,
 // `saveInBackgroundWithErrorHandler`; StoreClosed for a record that wraps nothing or whose store
-// has gone, WriteFailed). `save` logs its failure and keeps the changes pending. Finders answer an
+// has gone; WriteFailed, the changes stay pending; NoSuchRow when a record changed by the save no
+// longer exists in the file, and Rejected when the file refused a change: those changes were set
+// aside, the rest of the save written, and `objectIds` of the error names the records).
+// `save` logs its failure. Finders answer an
 // empty list when nothing matches or the fetch fails (logged). Asking the base for its entity, or
 // a record class without one, is a programming error that stops the program.
 #include "database/KDRecordClass.h"
@@ -72,7 +75,7 @@ public:
 
     // --- Saving and deleting
     // Queues a nested save of the record's context and every parent up to the file; returns before
-    // it has run and reports nothing (a failure is logged and the changes stay pending).
+    // it has run and reports nothing (a failure is logged).
     void save();
     // The nested save with its outcome, on the main queue, once the file has been written.
     void saveWithCompletion(SaveCompletion completion);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 class AppStatisticsTest : public ::testing::Test {
 protected:
     AppStatisticsTest() { AppStatistics::resetAppStartTime(); }
@@ -34,6 +36,21 @@ TEST_F(AppStatisticsTest, StartsAreCountedAtMostOncePerTwelveHoursOfOneProcess)
     AppStatistics::resetAppStartTime();
     AppStatistics::incrementAppStartCounter();
     EXPECT_EQ(AppStatistics::appStartCount(), 3u);
+}
+
+TEST_F(AppStatisticsTest, TheStartCounterStopsAtItsLargestValueInsteadOfWrappingToAFirstStart)
+{
+    constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
+    for (const QVariant &stored : {QVariant::fromValue(qint64(largest - 1)), QVariant::fromValue(qint64(largest)),
+                                   QVariant::fromValue(std::numeric_limits<quint64>::max())}) {
+        environment.defaults().setValue(AppStatistics::kAppStartCounterKey, stored);
+        for (int start = 0; start < 2; ++start) {
+            AppStatistics::resetAppStartTime(); // a new process
+            AppStatistics::incrementAppStartCounter();
+            environment.restartDefaults();
+            EXPECT_EQ(AppStatistics::appStartCount(), largest) << stored.toString().toStdString();
+        }
+    }
 }
 
 TEST_F(AppStatisticsTest, CountersAreWrittenAtOnceAndReadAsNonNegativeNumbers)

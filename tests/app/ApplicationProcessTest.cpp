@@ -15,9 +15,8 @@ struct Outcome {
     QString errors;
 };
 
-Outcome runProcess(const QString &program, const QString &dataDirectory)
+void startProcess(QProcess &process, const QString &program, const QString &dataDirectory)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KD_DATA_DIR"), dataDirectory);
     environment.insert(QStringLiteral("KD_BUNDLE_DIR"), QStringLiteral(KD_SOURCE_BUNDLE_DIR));
@@ -26,6 +25,12 @@ Outcome runProcess(const QString &program, const QString &dataDirectory)
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     process.setProcessEnvironment(environment);
     process.start(program, {});
+}
+
+Outcome runProcess(const QString &program, const QString &dataDirectory)
+{
+    QProcess process;
+    startProcess(process, program, dataDirectory);
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -33,6 +38,13 @@ Outcome runProcess(const QString &program, const QString &dataDirectory)
     }
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// The process named by the lock file beside the store (its first line), 0 when there is none.
+qint64 lockHolder(const QString &dataDirectory)
+{
+    QFile lock(dataDirectory + QStringLiteral("/") + KDPersistentStore::kStoreFileName + QStringLiteral(".lock"));
+    return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
 }
 } // namespace
 
@@ -87,4 +99,32 @@ TEST(ApplicationProcess, TheSocialAccountsOptionShowsTheAccountsBeforeTheLaunch)
     EXPECT_FALSE(errors.contains(QStringLiteral("cannot be used"))) << errors.toStdString();
     process.kill();
     process.waitForFinished();
+}
+
+TEST(ApplicationProcess, ASecondInstanceOnTheSameDataFolderIsRefusedWithItsReason)
+{
+    QTemporaryDir data;
+    QProcess first;
+    startProcess(first, QStringLiteral(KD_APPLICATION_BINARY), data.path());
+    ASSERT_TRUE(first.waitForStarted(scaledTimeout(10000)));
+    waitUntil([&] { return lockHolder(data.path()) == first.processId() || first.state() == QProcess::NotRunning; }, 60000);
+    ASSERT_EQ(lockHolder(data.path()), first.processId()) << first.readAllStandardError().toStdString();
+
+    const Outcome second = runProcess(QStringLiteral(KD_APPLICATION_BINARY), data.path());
+    EXPECT_EQ(second.exitCode, 1) << second.errors.toStdString();
+    EXPECT_TRUE(second.errors.contains(QStringLiteral("is already running on the data folder %1 (process %2)")
+                                           .arg(data.path(), QString::number(first.processId()))))
+        << second.errors.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first instance goes on";
+
+    // The lock of an instance that crashed does not keep the next one out.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(scaledTimeout(10000)));
+    QProcess third;
+    startProcess(third, QStringLiteral(KD_APPLICATION_BINARY), data.path());
+    ASSERT_TRUE(third.waitForStarted(scaledTimeout(10000)));
+    waitUntil([&] { return lockHolder(data.path()) == third.processId() || third.state() == QProcess::NotRunning; }, 60000);
+    EXPECT_EQ(lockHolder(data.path()), third.processId()) << third.readAllStandardError().toStdString();
+    third.kill();
+    third.waitForFinished(scaledTimeout(10000));
 }

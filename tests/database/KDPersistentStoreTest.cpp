@@ -287,25 +287,6 @@ TEST_F(StoreTest, SaveReportsItsOutcomeAndARecordOutlivingItsStoreFailsSoft)
 
 namespace {
 
-// Runs statements on a file through a plain connection of its own (another program's writes).
-bool runOnFile(const QString &path, const QStringList &statements)
-{
-    const QString name = QUuid::createUuid().toString();
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ok = db.open();
-        for (const QString &statement : statements) {
-            QSqlQuery query(db);
-            ok = ok && query.exec(statement);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 QByteArray bytesOf(const QString &path)
 {
     QFile file(path);

@@ -58,6 +58,25 @@ protected:
         return values;
     }
 
+    // Runs statements on a file through a plain connection of its own (another program's writes).
+    static bool runOnFile(const QString &path, const QStringList &statements)
+    {
+        const QString name = QUuid::createUuid().toString();
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            ok = db.open();
+            for (const QString &statement : statements) {
+                QSqlQuery query(db);
+                ok = ok && query.exec(statement);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
     qint64 countInFile(const QString &table, const QString &where = QString()) const
     {
         const QString sql = QStringLiteral("SELECT count(*) FROM \"%1\"%2").arg(table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 const QString AppStatistics::kAppStartCounterKey = QStringLiteral("appStartCounter");
@@ -35,9 +36,13 @@ quint64 count(const QString &key)
     }
 }
 
+// A counter stops at the largest integer the defaults store: one more would wrap to a negative
+// number, which reads as 0, and the next start would count as the first.
 void increment(const QString &key)
 {
-    UserDefaults::standard().setValue(key, QVariant::fromValue(qint64(count(key) + 1)));
+    constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
+    const quint64 current = count(key);
+    UserDefaults::standard().setValue(key, QVariant::fromValue(qint64(current >= largest ? largest : current + 1)));
 }
 }
 

@@ -121,6 +121,8 @@ KDManagedObjectPtr KDManagedObjectContext::insertNewObject(const KDEntityDescrip
     if (!store || m_type == ConcurrencyType::Root)
         return nullptr;
     const qint64 key = store->allocateKey(entity.index());
+    if (key <= 0)
+        return nullptr; // no key could be reserved in the file (logged)
     KDManagedObjectPtr object;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -340,33 +342,60 @@ KDDatabaseError KDManagedObjectContext::commitToStore(KDPersistentStore *store)
         ops.push_back(std::move(entry.first));
         generations.push_back(entry.second);
     }
-    const KDDatabaseError error = store->write(ops);
+    std::vector<KDPersistentStore::Refusal> refused;
+    const KDDatabaseError error = store->write(ops, &refused);
+    // Refused changes are set aside (kept in a file beside the store) rather than left pending:
+    // they would fail every later save.
+    store->setAside(ops, refused);
+    std::vector<char> wasRefused(ops.size(), 0);
+    for (const KDPersistentStore::Refusal &refusal : refused)
+        wasRefused[refusal.op] = 1;
 
-    // Fetches read the file and then the pending changes under the shared side of this gate, so
-    // none sees the written rows leave the pending changes between its two reads.
-    std::unique_lock<std::shared_mutex> gate(store->commitGate());
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (error.ok()) {
-        std::vector<KDObjectKey> keys;
-        keys.reserve(ops.size());
-        for (const auto &op : ops)
-            keys.push_back(op.key);
-        store->didCommit(keys);
+    {
+        // Fetches read the file and then the pending changes under the shared side of this gate, so
+        // none sees the written rows leave the pending changes between its two reads.
+        std::unique_lock<std::shared_mutex> gate(store->commitGate());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (error.ok()) {
+            std::vector<KDObjectKey> keys;
+            keys.reserve(ops.size());
+            for (size_t i = 0; i < ops.size(); ++i) {
+                if (!wasRefused[i])
+                    keys.push_back(ops[i].key);
+            }
+            store->didCommit(keys);
+        }
+        for (size_t i = 0; i < ops.size(); ++i) {
+            KDPendingChanges &changes = m_pending.at(ops[i].key.entity);
+            const Change *change = changes.find(ops[i].key.key);
+            if (!change)
+                continue;
+            changes.setInFlight(ops[i].key.key, false);
+            if (!error.ok())
+                continue;
+            // A change made again while this one was written stays pending (a refused one is then
+            // tried again, with its newer values, by the next save).
+            if (change->generation == generations[i])
+                changes.erase(ops[i].key.key);
+            else if (change->kind == ChangeKind::Insert && !wasRefused[i])
+                changes.turnIntoUpdate(ops[i].key.key); // changed while being written: the row exists now
+        }
     }
-    for (size_t i = 0; i < ops.size(); ++i) {
-        KDPendingChanges &changes = m_pending.at(ops[i].key.entity);
-        const Change *change = changes.find(ops[i].key.key);
-        if (!change)
-            continue;
-        changes.setInFlight(ops[i].key.key, false);
-        if (!error.ok())
-            continue;
-        if (change->generation == generations[i])
-            changes.erase(ops[i].key.key);
-        else if (change->kind == ChangeKind::Insert)
-            changes.turnIntoUpdate(ops[i].key.key); // changed while being written: the row exists now
+    if (!error.ok() || refused.empty())
+        return error;
+    QStringList objectIds;
+    QStringList reasons;
+    bool onlyMissingRows = true;
+    for (const KDPersistentStore::Refusal &refusal : refused) {
+        objectIds << store->uriForObjectKey(ops[refusal.op].key);
+        reasons << refusal.reason;
+        onlyMissingRows = onlyMissingRows && refusal.missingRow;
     }
-    return error;
+    reasons.removeDuplicates();
+    return KDDatabaseError(onlyMissingRows ? KDDatabaseError::NoSuchRow : KDDatabaseError::Rejected,
+                           QStringLiteral("%1 change(s) set aside in \"%2\": %3")
+                               .arg(QString::number(refused.size()), store->unsavedChangesPath(), reasons.join(QLatin1String("; "))),
+                           objectIds);
 }
 
 KDDatabaseError KDManagedObjectContext::save()

@@ -14,7 +14,8 @@
 // one KDManagedObject per row.
 //
 // Failures: a fetch and the saves answer a KDDatabaseError (StoreClosed once the store has gone,
-// InvalidPredicate, ReadFailed, WriteFailed); a failure is also logged. Nothing else fails: reads of
+// InvalidPredicate, ReadFailed, WriteFailed; a save the file partly refused, NoSuchRow or Rejected,
+// see KDPersistentStore); a failure is also logged. Nothing else fails: reads of
 // a row that cannot be read answer nil, and writes to a deleted object are ignored.
 //
 // Threads: every member may be called from any thread; the context guards its state itself. Work
@@ -69,7 +70,7 @@ public:
 
     // --- Objects
     // A new object of the entity, inserted into this context with a permanent key; all values nil.
-    // Null when the store is gone.
+    // Null when the store is gone or no key can be reserved in the file (logged).
     KDManagedObjectPtr insertNewObject(const KDEntityDescription &entity);
     // The context's object for the key, without any existence test.
     KDManagedObjectPtr objectWithKey(const KDObjectKey &key);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +24,7 @@
 #include <algorithm>
 
 const QString KDPersistentStore::kStoreFileName = QStringLiteral("heartrate-model.sqlite");
+const QString KDPersistentStore::kUnsavedChangesSuffix = QStringLiteral(".unsaved-changes.jsonl");
 
 namespace {
 
@@ -31,6 +34,7 @@ const QString kUuidKey = QStringLiteral("storeUUID");
 const QString kUriScheme = QStringLiteral("x-kdstore");
 constexpr size_t kRecentCommitCount = 64;
 constexpr size_t kMaxPreparedStatements = 64;
+constexpr qint64 kMaxKeyReservation = 65536;
 
 std::atomic<quint64> g_nextInstanceId{1};
 
@@ -150,19 +154,33 @@ bool execute(QSqlDatabase &db, const QString &sql, QString *error)
     return true;
 }
 
+QString lastKeyName(const KDEntityDescription &entity)
+{
+    return QStringLiteral("lastKey.") + entity.name();
+}
+
+// Failures of one statement that leave the transaction open and the other statements' work in it:
+// SQLite's constraint (19), datatype mismatch (20) and too-big (18) errors. Anything else (the disk
+// full, an I/O error, a busy file) may have ended the transaction.
+bool failsStatementOnly(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff; // extended codes carry the primary one below
+    return ok && (code == 18 || code == 19 || code == 20);
+}
+
 } // namespace
 
 // Set by KDManagedObjectContext while one of its blocks runs on this thread.
 extern thread_local KDManagedObjectContext *t_performingContext;
 
-KDPersistentStore::KDPersistentStore(QString filePath, const KDStoreSchema &schema)
+KDPersistentStore::KDPersistentStore(QString filePath, const KDStoreSchema &schema, Durability durability)
     : m_filePath(std::move(filePath))
     , m_schema(schema)
     , m_instanceId(g_nextInstanceId.fetch_add(1))
-    , m_nextKeys(new std::atomic<qint64>[size_t(std::max<qsizetype>(1, schema.entities().size()))])
+    , m_durability(durability)
+    , m_keyRanges(size_t(schema.entities().size()))
 {
-    for (int i = 0; i < schema.entities().size(); ++i)
-        m_nextKeys[size_t(i)].store(1);
 }
 
 KDPersistentStore::~KDPersistentStore()
@@ -179,10 +197,10 @@ KDPersistentStore::~KDPersistentStore()
 }
 
 KDDatabaseError KDPersistentStore::open(const QString &filePath, std::shared_ptr<KDPersistentStore> *opened,
-                                       const KDStoreSchema &schema)
+                                       const KDStoreSchema &schema, Durability durability)
 {
     opened->reset();
-    std::shared_ptr<KDPersistentStore> store(new KDPersistentStore(filePath, schema));
+    std::shared_ptr<KDPersistentStore> store(new KDPersistentStore(filePath, schema, durability));
     const KDDatabaseError failure = store->openAndMigrate();
     if (!failure.ok()) {
         ConsoleLog::log(QStringLiteral("Store: cannot open \"%1\": %2").arg(filePath, failure.message()));
@@ -330,26 +348,6 @@ KDDatabaseError KDPersistentStore::openAndMigrate()
             if (!execute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(name), quoted(entity.name()), indexColumns.join(QLatin1String(", "))), &error))
                 return fail(error);
         }
-
-        // Keys continue after every key ever handed out (kept in the metadata), never reused.
-        qint64 last = 0;
-        {
-            QSqlQuery max(db);
-            if (!max.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoted(kPrimaryKey), quoted(entity.name()))))
-                return fail(max.lastError().text());
-            if (max.next())
-                last = max.value(0).toLongLong();
-        }
-        {
-            QSqlQuery meta(db);
-            meta.prepare(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoted(kMetadataTable)));
-            meta.addBindValue(QStringLiteral("lastKey.") + entity.name());
-            if (!meta.exec())
-                return fail(meta.lastError().text());
-            if (meta.next())
-                last = std::max(last, meta.value(0).toLongLong());
-        }
-        m_nextKeys[size_t(entity.index())].store(last + 1);
     }
     if (!execute(db, QStringLiteral("COMMIT"), &error))
         return fail(error);
@@ -377,8 +375,11 @@ KDDatabaseError KDPersistentStore::connection(QSqlDatabase *db)
             *db = QSqlDatabase();
             return error;
         }
+        // Write-ahead logging with NORMAL syncs only at checkpoints: a power loss could take back
+        // commits already reported. FULL syncs the log at every commit.
         QSqlQuery pragma(opened);
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(m_durability == Durability::PowerLoss ? QStringLiteral("PRAGMA synchronous=FULL")
+                                                          : QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     t_connections.entries.push_back({m_instanceId, m_lifetime.token(), name, {}});
     *db = QSqlDatabase::database(name, false);
@@ -411,6 +412,18 @@ KDDatabaseError KDPersistentStore::statement(const QString &sql, std::shared_ptr
         return KDDatabaseError();
     }
     return KDDatabaseError(KDDatabaseError::OpenFailed, QStringLiteral("no connection"));
+}
+
+QVariant KDPersistentStore::connectionSetting(const QString &name)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[a-z_]+$"));
+    QSqlDatabase db;
+    if (!plainName.match(name).hasMatch() || !connection(&db).ok())
+        return {};
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA ") + name) || !query.next())
+        return {};
+    return query.value(0);
 }
 
 void KDPersistentStore::dropConnectionOnThisThread()
@@ -495,7 +508,77 @@ std::optional<KDObjectKey> KDPersistentStore::objectKeyForURI(const QString &uri
 
 qint64 KDPersistentStore::allocateKey(int entity)
 {
-    return m_nextKeys[size_t(entity)].fetch_add(1);
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    KeyRange &range = m_keyRanges[size_t(entity)];
+    if (range.next >= range.end) {
+        qint64 first = 0;
+        const KDDatabaseError error = reserveKeys(entity, range.nextReservation, &first);
+        if (!error.ok()) {
+            ConsoleLog::log(QStringLiteral("Store: no key for a new %1: %2").arg(m_schema.entity(entity).name(), error.message()));
+            return 0;
+        }
+        range.next = first;
+        range.end = first + range.nextReservation;
+        range.nextReservation = std::min(kMaxKeyReservation, range.nextReservation * 2);
+    }
+    return range.next++;
+}
+
+KDDatabaseError KDPersistentStore::beginWriting(QSqlDatabase *db)
+{
+    const KDDatabaseError opened = connection(db);
+    if (!opened.ok())
+        return KDDatabaseError(KDDatabaseError::WriteFailed, opened.message());
+    QString error;
+    if (!execute(*db, QStringLiteral("BEGIN IMMEDIATE"), &error))
+        return KDDatabaseError(KDDatabaseError::WriteFailed, error);
+    return KDDatabaseError();
+}
+
+KDDatabaseError KDPersistentStore::reserveKeys(int entityIndex, qint64 count, qint64 *first)
+{
+    const KDEntityDescription &entity = m_schema.entity(entityIndex);
+    // The write lock first: between reading the last key and writing the new one no other process
+    // may reserve.
+    QSqlDatabase db;
+    if (const KDDatabaseError begun = beginWriting(&db); !begun.ok())
+        return begun;
+    QString error;
+    auto fail = [&](const QString &message) {
+        QString ignored;
+        execute(db, QStringLiteral("ROLLBACK"), &ignored);
+        return KDDatabaseError(KDDatabaseError::WriteFailed, message);
+    };
+    // After every key in the table and every key ever handed out (a row may have been deleted).
+    qint64 last = 0;
+    {
+        QSqlQuery max(db);
+        if (!max.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoted(kPrimaryKey), quoted(entity.name()))))
+            return fail(max.lastError().text());
+        if (max.next())
+            last = max.value(0).toLongLong();
+    }
+    {
+        QSqlQuery meta(db);
+        meta.prepare(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoted(kMetadataTable)));
+        meta.addBindValue(lastKeyName(entity));
+        if (!meta.exec())
+            return fail(meta.lastError().text());
+        if (meta.next())
+            last = std::max(last, meta.value(0).toLongLong());
+    }
+    {
+        QSqlQuery reserve(db);
+        reserve.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable)));
+        reserve.addBindValue(lastKeyName(entity));
+        reserve.addBindValue(last + count);
+        if (!reserve.exec())
+            return fail(reserve.lastError().text());
+    }
+    if (!execute(db, QStringLiteral("COMMIT"), &error))
+        return fail(error);
+    *first = last + 1;
+    return KDDatabaseError();
 }
 
 quint64 KDPersistentStore::commitSequence()
@@ -647,17 +730,15 @@ KDDatabaseError KDPersistentStore::loadRow(const KDEntityDescription &entity, qi
     return error;
 }
 
-KDDatabaseError KDPersistentStore::write(const std::vector<WriteOp> &ops)
+KDDatabaseError KDPersistentStore::write(const std::vector<WriteOp> &ops, std::vector<Refusal> *refused)
 {
+    refused->clear();
     if (ops.empty())
         return KDDatabaseError();
     QSqlDatabase db;
-    const KDDatabaseError opened = connection(&db);
-    if (!opened.ok())
-        return KDDatabaseError(KDDatabaseError::WriteFailed, opened.message());
+    if (const KDDatabaseError begun = beginWriting(&db); !begun.ok())
+        return begun;
     QString error;
-    if (!execute(db, QStringLiteral("BEGIN IMMEDIATE"), &error))
-        return KDDatabaseError(KDDatabaseError::WriteFailed, error);
 
     std::vector<std::shared_ptr<QSqlQuery>> used;
     auto statementFor = [&](const QString &sql) -> QSqlQuery * {
@@ -670,9 +751,9 @@ KDDatabaseError KDPersistentStore::write(const std::vector<WriteOp> &ops)
         return query.get();
     };
 
-    std::vector<bool> inserted(size_t(m_schema.entities().size()), false);
     bool ok = true;
-    for (const WriteOp &op : ops) {
+    for (size_t index = 0; index < ops.size(); ++index) {
+        const WriteOp &op = ops[index];
         const KDEntityDescription &entity = m_schema.entity(op.key.entity);
         QSqlQuery *query = nullptr;
         if (op.kind == WriteOp::Insert) {
@@ -684,7 +765,6 @@ KDDatabaseError KDPersistentStore::write(const std::vector<WriteOp> &ops)
             query->addBindValue(op.key.key);
             for (int i = 0; i < entity.attributeCount(); ++i)
                 query->addBindValue(op.values[size_t(i)]);
-            inserted[size_t(op.key.entity)] = true;
         } else if (op.kind == WriteOp::Update) {
             QStringList sets;
             for (int i = 0; i < entity.attributeCount(); ++i) {
@@ -701,37 +781,80 @@ KDDatabaseError KDPersistentStore::write(const std::vector<WriteOp> &ops)
             }
             query->addBindValue(op.key.key);
         } else {
+            // Deleting a row that is already gone leaves the file as the deletion wants it.
             query = statementFor(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity.name()), quoted(kPrimaryKey)));
             if (!query) { ok = false; break; }
             query->addBindValue(op.key.key);
         }
         if (!query->exec()) {
-            error = query->lastError().text();
+            const QSqlError failure = query->lastError();
+            if (failsStatementOnly(failure)) {
+                refused->push_back({index, false, failure.text()});
+                continue;
+            }
+            error = failure.text();
             ok = false;
             break;
         }
-    }
-    if (ok) {
-        // Remember every key handed out so far, so that no key is ever used twice.
-        for (int e = 0; e < m_schema.entities().size() && ok; ++e) {
-            if (!inserted[size_t(e)])
-                continue;
-            QSqlQuery *query = statementFor(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable)));
-            if (!query) { ok = false; break; }
-            query->addBindValue(QStringLiteral("lastKey.") + m_schema.entity(e).name());
-            query->addBindValue(m_nextKeys[size_t(e)].load() - 1);
-            if (!query->exec()) {
-                error = query->lastError().text();
-                ok = false;
-            }
-        }
+        if (op.kind == WriteOp::Update && query->numRowsAffected() == 0)
+            refused->push_back({index, true, QStringLiteral("the row no longer exists")});
     }
     for (const std::shared_ptr<QSqlQuery> &query : used)
         query->finish();
     if (!ok || !execute(db, QStringLiteral("COMMIT"), &error)) {
         QString ignored;
         execute(db, QStringLiteral("ROLLBACK"), &ignored);
+        refused->clear();
         return KDDatabaseError(KDDatabaseError::WriteFailed, error);
     }
     return KDDatabaseError();
+}
+
+void KDPersistentStore::setAside(const std::vector<WriteOp> &ops, const std::vector<Refusal> &refused)
+{
+    if (refused.empty())
+        return;
+    const QString path = unsavedChangesPath();
+    QByteArray lines;
+    QStringList summary;
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (const Refusal &refusal : refused) {
+        const WriteOp &op = ops[refusal.op];
+        const KDEntityDescription &entity = m_schema.entity(op.key.entity);
+        QJsonObject values;
+        if (op.kind != WriteOp::Delete) {
+            for (int i = 0; i < entity.attributeCount(); ++i) {
+                if (op.kind == WriteOp::Insert || op.mask[size_t(i)])
+                    values.insert(entity.attribute(i).name, QJsonValue::fromVariant(op.values[size_t(i)]));
+            }
+        }
+        const QString objectId = uriForObjectKey(op.key);
+        const QJsonObject line{
+            {QStringLiteral("time"), now},
+            {QStringLiteral("objectId"), objectId},
+            {QStringLiteral("entity"), entity.name()},
+            {QStringLiteral("change"), op.kind == WriteOp::Insert   ? QStringLiteral("insert")
+                                       : op.kind == WriteOp::Update ? QStringLiteral("update")
+                                                                    : QStringLiteral("delete")},
+            {QStringLiteral("values"), values},
+            {QStringLiteral("reason"), refusal.reason},
+        };
+        lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        summary << QStringLiteral("%1 (%2)").arg(objectId, refusal.reason);
+    }
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> lock(m_setAsideMutex);
+        QFile file(path);
+        const bool existed = file.exists();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            if (!existed)
+                restrictToOwner(path);
+            kept = file.write(lines) == lines.size() && file.flush();
+        }
+    }
+    const QString where = kept ? QStringLiteral(" in \"%1\"").arg(path)
+                               : QStringLiteral(" (and could not be kept in \"%1\")").arg(path);
+    ConsoleLog::log(QStringLiteral("Store: %1 change(s) could not be written and were set aside%2: %3")
+                        .arg(QString::number(refused.size()), where, summary.join(QLatin1String("; "))));
 }

@@ -1,0 +1,84 @@
+// pulsory-measure as processes on one data folder: several runs at once all save, and each
+// measurement belongs to the folder's current user, so the application's history shows it.
+#include "database/KDDatabaseHeartRateMeasurement.h"
+#include "database/KDDatabaseUser.h"
+#include "database/store/KDPersistentStore.h"
+#include "platform/UserDefaults.h"
+#include "profile/session/KDMeModule.h"
+#include "support/TestEnvironment.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <memory>
+#include <vector>
+
+TEST(MeasureToolProcess, RunsAtOnceOnOneFolderAllSaveAndBindToTheFoldersCurrentUser)
+{
+#ifndef KD_MEASURE_TOOL
+    GTEST_SKIP() << "built without the measurement tool";
+#else
+    enum class Folder { WithCurrentUser, WithoutUser };
+    for (const Folder folder : {Folder::WithCurrentUser, Folder::WithoutUser}) {
+        SCOPED_TRACE(folder == Folder::WithCurrentUser ? "a folder with a logged-in current user" : "a folder without users");
+        TestEnvironment environment;
+        const QString storePath = QDir(environment.dataDirectory()).filePath(KDPersistentStore::kStoreFileName);
+        QString currentId;
+        if (folder == Folder::WithCurrentUser) {
+            std::shared_ptr<KDPersistentStore> store;
+            ASSERT_TRUE(KDPersistentStore::open(storePath, &store).ok());
+            KDPersistentStore::setDefaultStore(store);
+            KDDatabaseUser::Ptr anonymous = KDDatabaseUser::defaultUser();
+            ASSERT_TRUE(anonymous->saveAndWait().ok());
+            KDDatabaseUser::Ptr user = KDDatabaseUser::createEntity();
+            user->setGlobalId(42);
+            user->setEmail(QStringLiteral("ann@example.org"));
+            ASSERT_TRUE(user->saveAndWait().ok());
+            currentId = user->objectId();
+            environment.defaults().setValue(KDMeModule::kUserLocalIdKey, currentId);
+            ASSERT_TRUE(environment.defaults().synchronize());
+            KDPersistentStore::setDefaultStore(nullptr);
+        }
+
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const char *recording : {"subject_02", "subject_17", "subject_18"}) {
+            auto run = std::make_unique<QProcess>();
+            QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
+            processEnvironment.remove(QStringLiteral("KD_DATA_DIR"));
+            run->setProcessEnvironment(processEnvironment);
+            run->setProcessChannelMode(QProcess::MergedChannels);
+            run->start(QStringLiteral(KD_MEASURE_TOOL),
+                       {QStringLiteral("--data"), environment.dataDirectory(),
+                        QStringLiteral(KD_SOURCE_BUNDLE_DIR "/recordings/%1.csv").arg(QLatin1String(recording))});
+            ASSERT_TRUE(run->waitForStarted(scaledTimeout(10000)));
+            runs.push_back(std::move(run));
+        }
+        for (const std::unique_ptr<QProcess> &run : runs) {
+            ASSERT_TRUE(run->waitForFinished(scaledTimeout(120000)));
+            const QByteArray output = run->readAll();
+            EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(run->exitCode(), 0) << output.toStdString();
+        }
+
+        std::shared_ptr<KDPersistentStore> store;
+        ASSERT_TRUE(KDPersistentStore::open(storePath, &store).ok());
+        KDPersistentStore::setDefaultStore(store);
+        const QList<KDDatabaseHeartRateMeasurement::Ptr> all = KDDatabaseHeartRateMeasurement::findAll();
+        EXPECT_EQ(all.size(), 3);
+        // Without a named current user: the anonymous local user the application takes at its start.
+        const KDDatabaseUser::Ptr owner =
+            folder == Folder::WithCurrentUser ? KDDatabaseUser::findByObjectId(currentId) : KDDatabaseUser::defaultUser();
+        ASSERT_TRUE(owner);
+        if (folder == Folder::WithoutUser) {
+            EXPECT_TRUE(owner->isLocal());
+            EXPECT_EQ(KDDatabaseUser::findAll().size(), 1) << "the runs agreed on one anonymous user";
+        }
+        EXPECT_EQ(owner->heartRateMeasurements().size(), 3);
+        KDPersistentStore::setDefaultStore(nullptr);
+    }
+#endif
+}
