@@ -8,6 +8,7 @@
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextViewDelegate.h"
+#include "support/ScopedDeviceProfile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,6 +100,8 @@ protected:
     }
     static void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() / 2)); }
 
+    // A phone: a keyboard comes up on the screen for text.
+    ScopedDeviceProfile phone{[](DeviceProfile &profile) { profile.onScreenKeyboard = true; }};
     RecordingScreen *screen = nullptr;
     FieldDelegate delegate;
     QStringList keyboard;
