@@ -6,6 +6,7 @@
 #include "profile/login/KDLoginViewController.h"
 #include "profile/login/TermsOfServiceViewController.h"
 
+#include <QApplication>
 #include <QTextBrowser>
 
 TEST_F(LoginFlowTest, LoginScreenChecksTheAddressThenThePassword)
@@ -44,6 +45,39 @@ TEST_F(LoginFlowTest, LoginScreenChecksTheAddressThenThePassword)
     EXPECT_EQ(login->emailTextField()->frame(), down);
     EXPECT_EQ(login->facebookButton()->alpha(), 1.0);
     EXPECT_FALSE(login->emailTextField()->isEditing());
+}
+
+TEST_F(LoginFlowTest, TabMovesBetweenTheLoginFieldsAndReturnKeepsItsMeaning)
+{
+    openFlow();
+    QApplication::setActiveWindow(window.get());
+    flow->startLoginProcess();
+    settle();
+    KDLoginViewController *login = flow->loginViewController();
+    TextField *email = login->emailTextField();
+    TextField *password = login->passwordTextField();
+    ASSERT_TRUE(email->becomeFirstResponder());
+    if (QApplication::focusWidget() != static_cast<QWidget *>(email->lineEdit()))
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    // Typed as a person types: every key goes where the keyboard focus is.
+    const auto keys = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(QApplication::focusWidget(), k, modifiers); };
+    keys(QStringLiteral("ann@example.org"));
+    key(Qt::Key_Tab);
+    keys(QStringLiteral("secret1"));
+    EXPECT_EQ(email->text(), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(password->text(), QStringLiteral("secret1"));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(email->isEditing());
+    key(Qt::Key_Tab, Qt::ShiftModifier); // round to the last field
+    EXPECT_TRUE(password->isEditing());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(email->isEditing());
+    // Return in the address still checks it and goes on to the password.
+    email->setText(QStringLiteral("ann@example"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(password->isEditing());
+    EXPECT_EQ(login->errorLabel()->text(), QStringLiteral("Please enter a valid email address!"));
 }
 
 TEST_F(LoginFlowTest, ReloginFormShowsWhyAndTheAddress)

@@ -226,3 +226,43 @@ TEST_F(RegistrationSteps, EmailNameAndBirthdayChecks)
     EXPECT_EQ(flow->currentViewControllerIndex(), 2);
     EXPECT_EQ(info->errorMsgLabel()->text(), QStringLiteral("You must be older than 13."));
 }
+
+TEST_F(RegistrationSteps, TabMovesThroughTheFieldsOfEachStep)
+{
+    openFlow();
+    QApplication::setActiveWindow(window.get());
+    flow->startEmailRegisterProcess();
+    settle();
+    auto *email = shownStep<KDRegisterEmailViewController>();
+    ASSERT_TRUE(email);
+    ASSERT_TRUE(email->emailTextField()->becomeFirstResponder());
+    if (QApplication::focusWidget() != static_cast<QWidget *>(email->emailTextField()->lineEdit()))
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    // Typed as a person types: every key goes where the keyboard focus is.
+    const auto keys = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(QApplication::focusWidget(), k, modifiers); };
+    keys(QStringLiteral("new@example.org"));
+    key(Qt::Key_Tab);
+    keys(QStringLiteral("secret1"));
+    key(Qt::Key_Tab);
+    keys(QStringLiteral("secret2"));
+    EXPECT_EQ(email->emailTextField()->text(), QStringLiteral("new@example.org"));
+    EXPECT_EQ(email->passwordTextField()->text(), QStringLiteral("secret1"));
+    EXPECT_EQ(email->repeatPasswordTextField()->text(), QStringLiteral("secret2"));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(email->passwordTextField()->isEditing());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(email->emailTextField()->isEditing());
+
+    // The name step: first name, then last name.
+    email->repeatPasswordTextField()->setText(QStringLiteral("secret1"));
+    ASSERT_TRUE(passStep());
+    auto *name = shownStep<KDRegisterNameViewController>();
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(name->firstNameTextField()->becomeFirstResponder());
+    keys(QStringLiteral("Ann"));
+    key(Qt::Key_Tab);
+    keys(QStringLiteral("Lee"));
+    EXPECT_EQ(name->firstNameTextField()->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(name->lastNameTextField()->text(), QStringLiteral("Lee"));
+}
