@@ -80,6 +80,24 @@ TEST_F(LoginFlowTest, TabMovesBetweenTheLoginFieldsAndReturnKeepsItsMeaning)
     EXPECT_EQ(login->errorLabel()->text(), QStringLiteral("Please enter a valid email address!"));
 }
 
+TEST_F(LoginFlowTest, TheLoginScreenStylesItselfWithoutAWarning)
+{
+    env.clearLog();
+    openFlow();
+    flow->startLoginProcess();
+    settle();
+    KDLoginViewController *login = flow->loginViewController();
+    ASSERT_NE(login, nullptr);
+    for (const QString &line : env.logLines())
+        EXPECT_FALSE(line.contains(QStringLiteral("Style >"))) << line.toStdString();
+    // The labels still take their colours from the sheet.
+    const auto colour = [](const char *name) {
+        return KDStyleSheet::globalStyleSheet()->objectForVariableName(QString::fromLatin1(name)).value<QColor>();
+    };
+    EXPECT_EQ(login->borderLabel()->textColor(), colour("$textColorSubtle"));
+    EXPECT_EQ(login->errorLabel()->textColor(), colour("$errorColor"));
+}
+
 TEST_F(LoginFlowTest, ReloginFormShowsWhyAndTheAddress)
 {
     for (bool facebook : {false, true}) {
