@@ -151,10 +151,12 @@ TEST_F(TourViewControllerTest, ArrowKeysDotsAndASlowDragTurnThePages)
     window.makeKeyAndVisible();
     QApplication::setActiveWindow(&window);
     clock.run(100, 20);
-    // The tour takes the keyboard when it appears: the arrows reach it without a click first.
-    if (!QApplication::focusWidget())
-        GTEST_SKIP() << "the platform gives no keyboard focus";
+    // The tour takes the keyboard when it appears: the arrows reach it without a click first. Keys
+    // go where a person's would: to the widget with the keyboard focus, else to the window.
     EXPECT_EQ(QApplication::focusWidget(), tour->view());
+    const auto typed = [&window](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&window), key);
+    };
     PageControl *dots = tour->pageControl();
     const int dotY = dots->height() / 2;
     const int firstDot = (dots->width() - (3 * int(PageControl::kDotSize) + 2 * int(PageControl::kDotSpacing))) / 2;
@@ -170,9 +172,9 @@ TEST_F(TourViewControllerTest, ArrowKeysDotsAndASlowDragTurnThePages)
         std::function<void()> act;
         int page;
     } steps[] = {
-        {"right arrow", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); }, 1},
-        {"right arrow", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); }, 2},
-        {"left arrow", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left); }, 1},
+        {"right arrow", [&] { typed(Qt::Key_Right); }, 1},
+        {"right arrow", [&] { typed(Qt::Key_Right); }, 2},
+        {"left arrow", [&] { typed(Qt::Key_Left); }, 1},
         {"first dot", [&] { QTest::mouseClick(dots, Qt::LeftButton, {}, QPoint(dotX(0), dotY)); }, 0},
         {"last dot", [&] { QTest::mouseClick(dots, Qt::LeftButton, {}, QPoint(dotX(2), dotY)); }, 2},
         {"left of the dots", [&] { QTest::mouseClick(dots, Qt::LeftButton, {}, QPoint(10, dotY)); }, 1},
