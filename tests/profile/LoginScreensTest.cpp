@@ -59,23 +59,20 @@ TEST_F(LoginFlowTest, TabMovesBetweenTheLoginFieldsAndReturnKeepsItsMeaning)
     ASSERT_TRUE(email->becomeFirstResponder());
     if (QApplication::focusWidget() != static_cast<QWidget *>(email->lineEdit()))
         GTEST_SKIP() << "the platform gives no keyboard focus";
-    // Typed as a person types: every key goes where the keyboard focus is.
-    const auto keys = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
-    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(QApplication::focusWidget(), k, modifiers); };
-    keys(QStringLiteral("ann@example.org"));
-    key(Qt::Key_Tab);
-    keys(QStringLiteral("secret1"));
+    typeKeys(QStringLiteral("ann@example.org"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("secret1"));
     EXPECT_EQ(email->text(), QStringLiteral("ann@example.org"));
     EXPECT_EQ(password->text(), QStringLiteral("secret1"));
-    key(Qt::Key_Tab, Qt::ShiftModifier);
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(email->isEditing());
-    key(Qt::Key_Tab, Qt::ShiftModifier); // round to the last field
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier); // round to the last field
     EXPECT_TRUE(password->isEditing());
-    key(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
     EXPECT_TRUE(email->isEditing());
     // Return in the address still checks it and goes on to the password.
     email->setText(QStringLiteral("ann@example"));
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     EXPECT_TRUE(password->isEditing());
     EXPECT_EQ(login->errorLabel()->text(), QStringLiteral("Please enter a valid email address!"));
 }

@@ -238,20 +238,17 @@ TEST_F(RegistrationSteps, TabMovesThroughTheFieldsOfEachStep)
     ASSERT_TRUE(email->emailTextField()->becomeFirstResponder());
     if (QApplication::focusWidget() != static_cast<QWidget *>(email->emailTextField()->lineEdit()))
         GTEST_SKIP() << "the platform gives no keyboard focus";
-    // Typed as a person types: every key goes where the keyboard focus is.
-    const auto keys = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
-    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(QApplication::focusWidget(), k, modifiers); };
-    keys(QStringLiteral("new@example.org"));
-    key(Qt::Key_Tab);
-    keys(QStringLiteral("secret1"));
-    key(Qt::Key_Tab);
-    keys(QStringLiteral("secret2"));
+    typeKeys(QStringLiteral("new@example.org"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("secret1"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("secret2"));
     EXPECT_EQ(email->emailTextField()->text(), QStringLiteral("new@example.org"));
     EXPECT_EQ(email->passwordTextField()->text(), QStringLiteral("secret1"));
     EXPECT_EQ(email->repeatPasswordTextField()->text(), QStringLiteral("secret2"));
-    key(Qt::Key_Tab, Qt::ShiftModifier);
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(email->passwordTextField()->isEditing());
-    key(Qt::Key_Tab, Qt::ShiftModifier);
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(email->emailTextField()->isEditing());
 
     // The name step: first name, then last name.
@@ -260,9 +257,9 @@ TEST_F(RegistrationSteps, TabMovesThroughTheFieldsOfEachStep)
     auto *name = shownStep<KDRegisterNameViewController>();
     ASSERT_TRUE(name);
     ASSERT_TRUE(name->firstNameTextField()->becomeFirstResponder());
-    keys(QStringLiteral("Ann"));
-    key(Qt::Key_Tab);
-    keys(QStringLiteral("Lee"));
+    typeKeys(QStringLiteral("Ann"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("Lee"));
     EXPECT_EQ(name->firstNameTextField()->text(), QStringLiteral("Ann"));
     EXPECT_EQ(name->lastNameTextField()->text(), QStringLiteral("Lee"));
 }
