@@ -18,6 +18,9 @@ struct DeviceProfile {
     QString carrierName;       // empty: no cellular carrier on this machine
     QString mobileCountryCode;
     QString mobileNetworkCode;
+    // A keyboard drawn on the screen covers the window's bottom while text is typed (a phone). A
+    // desktop types on a keyboard of its own: none from the machine.
+    bool onScreenKeyboard = false;
 
     static DeviceProfile current();
     static void setCurrent(const DeviceProfile &profile);

@@ -77,6 +77,19 @@ TEST_F(CrosspromoViewControllerTest, EveryButtonOpensItsApplicationsPage)
     }
 }
 
+TEST_F(CrosspromoViewControllerTest, APageNothingTakesIsToldInTheWindow)
+{
+    ScopedAlertPresenter shown;
+    auto screen = makeScreen(false);
+    urls.opener->setAnswer(false);
+    Button *button = buttonWithTag(screen->bottomButtons(), 12);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(shown.alerts->shownAlerts().size(), 1);
+    EXPECT_EQ(shown.alerts->shownAlerts().first().message,
+              "The address could not be opened.\nhttps://www.kordavent.com/apps/iphone/morvesk/pro" + kUtm);
+}
+
 TEST_F(CrosspromoViewControllerTest, UnknownTagsAndSources)
 {
     auto screen = makeScreen(false);

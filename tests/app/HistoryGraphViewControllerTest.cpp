@@ -13,7 +13,11 @@
 #include "platform/ui/Window.h"
 #include "support/Screenshots.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPointer>
+
+#include <algorithm>
 
 using Measurement = KDDatabaseHeartRateMeasurement;
 
@@ -118,6 +122,47 @@ TEST_F(HistoryGraphTest, OneMeasurementStandsOnTheScaleWithItsAverageLine)
     EXPECT_EQ(c->minHelperLineImage()->y(), 91);
     EXPECT_EQ(c->midHelperLineImage()->y(), 52);
     EXPECT_EQ(c->maxHelperLineImage()->y(), 14);
+}
+
+TEST_F(HistoryGraphTest, TheAverageFitsInsideThePillAtTheEndOfItsLine)
+{
+    // Where the line's picture draws its pill: what is opaque above the line itself.
+    const QImage line = Image::named(HistoryGraphViewController::kAverageLineImageName).pixmap().toImage();
+    ASSERT_FALSE(line.isNull());
+    const double scale = double(line.width()) / HistoryGraphViewController::kAverageLineWidth;
+    int pillLeft = line.width();
+    int pillRight = -1;
+    for (int y = 0; y < line.height() / 2 - 2; ++y) {
+        for (int x = 0; x < line.width(); ++x) {
+            if (qAlpha(line.pixel(x, y)) > 128) {
+                pillLeft = std::min(pillLeft, x);
+                pillRight = std::max(pillRight, x);
+            }
+        }
+    }
+    ASSERT_LT(pillLeft, pillRight);
+    for (int rate : {72, 100, 199}) {
+        SCOPED_TRACE(rate);
+        user = KDDatabaseUser::createEntity();
+        addRates({rate});
+        delete chart.data();
+        HistoryGraphViewController *c = drawn();
+        Label *label = c->averageValueLabel();
+        ASSERT_EQ(label->text(), QStringLiteral("AVG %1").arg(rate));
+        // The text, centred in the label, stands clear of the pill's outline (one point on each side).
+        const double textWidth = QFontMetricsF(label->effectiveFont()).horizontalAdvance(label->text());
+        const double textLeft = label->x() + (label->width() - textWidth) / 2;
+        const double pillLeftInView = c->averageLineImage()->x() + pillLeft / scale;
+        const double pillRightInView = c->averageLineImage()->x() + (pillRight + 1) / scale;
+        EXPECT_GE(textLeft, pillLeftInView + 1);
+        EXPECT_LE(textLeft + textWidth, pillRightInView - 1);
+        EXPECT_GE(label->effectiveFont().pixelSize(), 6) << "still readable";
+    }
+    screenPicturesAtBothSizes(QStringLiteral("history-chart-three-digits"), [&] {
+        auto *screen = new HistoryGraphViewController();
+        screen->setCurrentUser(user);
+        return screen;
+    }, [&](ViewController *, Window &) { clock.run(1500); });
 }
 
 TEST_F(HistoryGraphTest, TheTenNewestAreDrawnOldestOnTheLeft)

@@ -26,7 +26,9 @@
 #include "support/Screenshots.h"
 #include "support/TestServer.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QTest>
 #include <QRandomGenerator>
 
 using Measurement = KDDatabaseHeartRateMeasurement;
@@ -365,6 +367,48 @@ TEST_F(HistoryTest, SwipeDeletesSoftlyFadesRowsAndSectionsAndRedrawsTheChart)
     EXPECT_FALSE(history->dataSource() && history->dataSource()->tableViewCanEditRowAtIndexPath(nullptr, {0, 0}));
 }
 
+TEST_F(HistoryTest, TheDeleteOfferLeavesTheDateInSightAndEscapeOrAClickElsewhereWithdrawsIt)
+{
+    add(72, 1, at(2013, 5, 3));
+    add(64, 2, at(2013, 5, 1));
+    open();
+    TableView *table = history->tableView();
+    const struct {
+        const char *what;
+        std::function<void()> withdraw;
+    } cases[] = {
+        {"Escape", [&] { QTest::keyClick(window.get(), Qt::Key_Escape); }},
+        {"a click on the chart", [&] { QTest::mouseClick(history->containerView(), Qt::LeftButton, {}, QPoint(20, 20)); }},
+        {"a click on another row", [&] {
+             QWidget *row = table->cellForRowAtIndexPath({0, 2});
+             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, 30));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        table->beginDeleteConfirmation({0, 1});
+        settle(400);
+        auto *cell = qobject_cast<HeartRateMeasurementCell *>(table->cellForRowAtIndexPath({0, 1}));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(table->deleteConfirmationButton(), nullptr);
+        // The button stands beside the card, clear of the date and the type.
+        const QRect button = table->deleteConfirmationButton()->geometry();
+        const auto inCell = [cell](QWidget *w) { return QRect(w->mapTo(cell, QPoint(0, 0)), w->size()); };
+        EXPECT_FALSE(button.intersects(inCell(cell->containerView())));
+        EXPECT_FALSE(button.intersects(inCell(cell->dateLabel())));
+        EXPECT_LE(QFontMetricsF(cell->dateLabel()->effectiveFont()).horizontalAdvance(cell->dateLabel()->text()),
+                  cell->dateLabel()->width());
+
+        c.withdraw();
+        settle(400);
+        EXPECT_EQ(table->deleteConfirmationButton(), nullptr);
+        EXPECT_FALSE(cell->isEditing());
+        EXPECT_EQ(inCell(cell->containerView()).right(), cell->width() - 1 - HeartRateMeasurementCell::kCardInset);
+        EXPECT_EQ(history->presentedViewController(), nullptr) << "withdrawing opens nothing";
+        EXPECT_EQ(user->heartRateMeasurements().size(), 2);
+    }
+}
+
 TEST_F(HistoryTest, ALoggedInUserIsSynchronisedOnArrivalAndAfterEveryChange)
 {
     const quint64 id = logIn();
@@ -497,6 +541,12 @@ TEST_F(HistoryTest, Pictures)
         });
     };
     shoot("history", [&] { clock.run(1500); });
+    shoot("history-delete", [&] {
+        clock.run(1500);
+        history->tableView()->beginDeleteConfirmation({0, 2});
+        clock.run(400);
+        ASSERT_NE(history->tableView()->deleteConfirmationButton(), nullptr);
+    });
     shoot("history-filter", [&] {
         history->filterBarButton()->trigger();
         clock.run(700);

@@ -24,9 +24,12 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "support/ScopedDeviceProfile.h"
 #include "support/Wait.h"
 
+#include <QApplication>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QJsonObject>
 #include "support/Screenshots.h"
 
@@ -457,6 +460,28 @@ TEST_F(MeasureDetailViewControllerTest, NoteMovesAboveTheKeyboardAndBack)
     EXPECT_EQ(screen->contentViewVerticalSpaceConstraint(), 0);
     clock.run(300, 20);
     EXPECT_EQ(screen->contentView()->y(), NavigationBar::kHeight + screen->measureGraphContainer()->height());
+}
+
+TEST_F(MeasureDetailViewControllerTest, NoteFieldMovesTheFormOnlyForAKeyboardOnTheScreen)
+{
+    open(add(70, 1), true, true);
+    QApplication::setActiveWindow(window.get());
+    clock.run(300, 20);
+    const int restingY = screen->contentView()->y();
+    for (bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        ScopedDeviceProfile profile([phone](DeviceProfile &p) { p.onScreenKeyboard = phone; });
+        ASSERT_TRUE(screen->noteTextField()->becomeFirstResponder());
+        if (QApplication::focusWidget() != static_cast<QWidget *>(screen->noteTextField()->lineEdit()))
+            GTEST_SKIP() << "the platform gives no keyboard focus";
+        clock.run(300, 20);
+        // A desktop's own keyboard covers nothing: the form stays where it is.
+        EXPECT_EQ(screen->keyboardIsShown(), phone);
+        EXPECT_EQ(screen->contentView()->y() < restingY, phone);
+        screen->noteTextField()->resignFirstResponder();
+        clock.run(300, 20);
+        EXPECT_EQ(screen->contentView()->y(), restingY);
+    }
 }
 
 TEST_F(MeasureDetailViewControllerTest, ReturnEndsTheNoteAndWritesIt)

@@ -201,6 +201,31 @@ TEST_F(SettingsViewControllerTest, EachRowDoesItsActionAndLogsItsEvent)
     }
 }
 
+TEST_F(SettingsViewControllerTest, ALinkNothingTakesIsToldInTheWindow)
+{
+    ScopedAlertPresenter shown;
+    open();
+    for (bool taken : {true, false}) {
+        urls.opener->setAnswer(taken);
+        for (const IndexPath &path : {IndexPath{1, 2}, IndexPath{1, 3}}) { // rate us, shop
+            SCOPED_TRACE(QStringLiteral("row %1, %2").arg(path.row).arg(taken ? "taken" : "not taken").toStdString());
+            const qsizetype before = shown.alerts->shownAlerts().size();
+            tableView()->tapRowAtIndexPath(path);
+            settle();
+            if (taken) {
+                EXPECT_EQ(shown.alerts->shownAlerts().size(), before);
+                continue;
+            }
+            ASSERT_EQ(shown.alerts->shownAlerts().size(), before + 1);
+            const Alert alert = shown.alerts->shownAlerts().last();
+            EXPECT_EQ(alert.message, "The address could not be opened.\n" + urls.opener->openedUrls().last().toString());
+            EXPECT_EQ(alert.buttons, QStringList{"OK"});
+            EXPECT_TRUE(shown.alerts->pressButton(0));
+            EXPECT_EQ(screenState(), "SettingsViewController|");
+        }
+    }
+}
+
 TEST_F(SettingsViewControllerTest, ScreensItOpensReportBackToIt)
 {
     open();

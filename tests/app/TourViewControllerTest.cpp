@@ -16,10 +16,13 @@
 #include "stylesheet/KDStyleSheet.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 const QString kMeasureWithFlash = "Lightly place your index finger on the camera lens and flash on the back of your phone. "
@@ -138,6 +141,54 @@ TEST_F(TourViewControllerTest, MouseSwipeOnTheScreenTurnsThePage)
     QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(235, 300));
     clock.run(400, 20);
     EXPECT_EQ(tour->dataCarousel()->currentItemIndex(), 1);
+}
+
+TEST_F(TourViewControllerTest, ArrowKeysDotsAndASlowDragTurnThePages)
+{
+    Window window;
+    auto *tour = new TourViewController();
+    window.setRootViewController(tour);
+    window.makeKeyAndVisible();
+    QApplication::setActiveWindow(&window);
+    clock.run(100, 20);
+    // The tour takes the keyboard when it appears: the arrows reach it without a click first. Keys
+    // go where a person's would: to the widget with the keyboard focus, else to the window.
+    EXPECT_EQ(QApplication::focusWidget(), tour->view());
+    const auto typed = [&window](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&window), key);
+    };
+    PageControl *dots = tour->pageControl();
+    const int dotY = dots->height() / 2;
+    const int firstDot = (dots->width() - (3 * int(PageControl::kDotSize) + 2 * int(PageControl::kDotSpacing))) / 2;
+    const auto dotX = [&](int page) { return firstDot + page * int(PageControl::kDotSize + PageControl::kDotSpacing) + 3; };
+    QWidget *screen = tour->view();
+    const auto drag = [&](int fromX, int toX, qint64 ms) {
+        QTest::mousePress(screen, Qt::LeftButton, {}, QPoint(fromX, 300));
+        clock.advance(ms);
+        QTest::mouseRelease(screen, Qt::LeftButton, {}, QPoint(toX, 305));
+    };
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        int page;
+    } steps[] = {
+        {"right arrow", [&] { typed(Qt::Key_Right); }, 1},
+        {"right arrow", [&] { typed(Qt::Key_Right); }, 2},
+        {"left arrow", [&] { typed(Qt::Key_Left); }, 1},
+        {"first dot", [&] { QTest::mouseClick(dots, Qt::LeftButton, {}, QPoint(dotX(0), dotY)); }, 0},
+        {"last dot", [&] { QTest::mouseClick(dots, Qt::LeftButton, {}, QPoint(dotX(2), dotY)); }, 2},
+        {"left of the dots", [&] { QTest::mouseClick(dots, Qt::LeftButton, {}, QPoint(10, dotY)); }, 1},
+        {"slow drag past half a page", [&] { drag(300, 120, 1500); }, 2},
+        {"slow drag short of half a page", [&] { drag(120, 250, 1500); }, 2},
+        {"slow drag back past half a page", [&] { drag(40, 230, 1500); }, 1},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        clock.run(400, 20);
+        EXPECT_EQ(tour->dataCarousel()->currentItemIndex(), step.page) << step.what;
+        EXPECT_EQ(dots->currentPage(), step.page) << step.what;
+        EXPECT_EQ(tour->titleLabel()->text(), tour->dataSource()[step.page].title()) << step.what;
+    }
 }
 
 TEST_F(TourViewControllerTest, PagesTurnOnACylinderAndFadeOneAwayFromTheCentre)

@@ -4,6 +4,7 @@
 #include "app/tools/HeartrateStyleSheet.h"
 #include "common/KDEventLog.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/FakeAlertPresenter.h"
 #include "platform/ui/FakeUrlOpener.h"
 #include "platform/ui/UrlOpener.h"
 #include "support/AnimationClock.h"
@@ -63,6 +64,17 @@ public:
 
 private:
     std::shared_ptr<UrlOpener> m_previous;
+};
+
+// Installs a FakeAlertPresenter for its scope.
+class ScopedAlertPresenter {
+public:
+    ScopedAlertPresenter() : alerts(std::make_shared<FakeAlertPresenter>()), m_previous(AlertPresenter::setShared(alerts)) {}
+    ~ScopedAlertPresenter() { AlertPresenter::setShared(m_previous); }
+    std::shared_ptr<FakeAlertPresenter> alerts;
+
+private:
+    std::shared_ptr<AlertPresenter> m_previous;
 };
 
 // Installs the application's sheet ("heartrate" of the bundle) as the global sheet for its scope, as

@@ -105,6 +105,11 @@ public:
         QTest::keyClicks(field->lineEdit(), text);
     }
 
+    // Keys as a person types them: to the widget with the keyboard focus, else to the window.
+    QWidget *keyboardTarget() const { return QApplication::focusWidget() ? QApplication::focusWidget() : window.get(); }
+    void typeKeys(const QString &text) const { QTest::keyClicks(keyboardTarget(), text); }
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const { QTest::keyClick(keyboardTarget(), key, modifiers); }
+
     void tapNext()
     {
         flow->nextButton()->click();

@@ -106,3 +106,28 @@ TEST_F(LoginFlowTest, PicturesOfEveryScreenAtBothSizes)
         });
     }
 }
+
+TEST_F(LoginFlowTest, TheRaisedEmailStepStaysBelowTheStepHeader)
+{
+    screenshotsAtBothSizes(QStringLiteral("account-step1-email-raised"), [&](const QSize &) {
+        openFlow();
+        flow->startEmailRegisterProcess();
+        settle();
+        auto *step = static_cast<KDRegisterEmailViewController *>(flow->registerViewControllers().first());
+        step->emailTextField()->setText(QStringLiteral("ann@example.org"));
+        step->passwordTextField()->becomeFirstResponder();
+        settle();
+        EXPECT_TRUE(step->contentViewIsUp());
+        // Every label and field of the raised form lies below the header band, none under it.
+        const int headerBottom = flow->registerHeaderView()->frame().bottom();
+        for (QWidget *control : std::initializer_list<QWidget *>{step->emailLabel(), step->emailTextField(), step->passwordLabel(),
+                                                                  step->passwordTextField(), step->repeatPasswordLabel(),
+                                                                  step->repeatPasswordTextField()}) {
+            EXPECT_GT(control->mapTo(flow->view(), QPoint(0, 0)).y(), headerBottom) << control->metaObject()->className();
+        }
+        QImage picture = window->snapshot();
+        window.reset();
+        settle();
+        return picture;
+    });
+}

@@ -6,6 +6,7 @@
 #include "profile/login/KDLoginViewController.h"
 #include "profile/login/TermsOfServiceViewController.h"
 
+#include <QApplication>
 #include <QTextBrowser>
 
 TEST_F(LoginFlowTest, LoginScreenChecksTheAddressThenThePassword)
@@ -44,6 +45,54 @@ TEST_F(LoginFlowTest, LoginScreenChecksTheAddressThenThePassword)
     EXPECT_EQ(login->emailTextField()->frame(), down);
     EXPECT_EQ(login->facebookButton()->alpha(), 1.0);
     EXPECT_FALSE(login->emailTextField()->isEditing());
+}
+
+TEST_F(LoginFlowTest, TabMovesBetweenTheLoginFieldsAndReturnKeepsItsMeaning)
+{
+    openFlow();
+    QApplication::setActiveWindow(window.get());
+    flow->startLoginProcess();
+    settle();
+    KDLoginViewController *login = flow->loginViewController();
+    TextField *email = login->emailTextField();
+    TextField *password = login->passwordTextField();
+    ASSERT_TRUE(email->becomeFirstResponder());
+    if (QApplication::focusWidget() != static_cast<QWidget *>(email->lineEdit()))
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    typeKeys(QStringLiteral("ann@example.org"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("secret1"));
+    EXPECT_EQ(email->text(), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(password->text(), QStringLiteral("secret1"));
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(email->isEditing());
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier); // round to the last field
+    EXPECT_TRUE(password->isEditing());
+    pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(email->isEditing());
+    // Return in the address still checks it and goes on to the password.
+    email->setText(QStringLiteral("ann@example"));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(password->isEditing());
+    EXPECT_EQ(login->errorLabel()->text(), QStringLiteral("Please enter a valid email address!"));
+}
+
+TEST_F(LoginFlowTest, TheLoginScreenStylesItselfWithoutAWarning)
+{
+    env.clearLog();
+    openFlow();
+    flow->startLoginProcess();
+    settle();
+    KDLoginViewController *login = flow->loginViewController();
+    ASSERT_NE(login, nullptr);
+    for (const QString &line : env.logLines())
+        EXPECT_FALSE(line.contains(QStringLiteral("Style >"))) << line.toStdString();
+    // The labels still take their colours from the sheet.
+    const auto colour = [](const char *name) {
+        return KDStyleSheet::globalStyleSheet()->objectForVariableName(QString::fromLatin1(name)).value<QColor>();
+    };
+    EXPECT_EQ(login->borderLabel()->textColor(), colour("$textColorSubtle"));
+    EXPECT_EQ(login->errorLabel()->textColor(), colour("$errorColor"));
 }
 
 TEST_F(LoginFlowTest, ReloginFormShowsWhyAndTheAddress)

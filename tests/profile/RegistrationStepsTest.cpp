@@ -277,3 +277,40 @@ TEST_P(BirthdayInTimeZones, TheStepShowsAndStoresTheDay)
 }
 
 INSTANTIATE_TEST_SUITE_P(WestAndEastOfUtc, BirthdayInTimeZones, ::testing::Values("America/Los_Angeles", "Asia/Tokyo"));
+
+TEST_F(RegistrationSteps, TabMovesThroughTheFieldsOfEachStep)
+{
+    openFlow();
+    QApplication::setActiveWindow(window.get());
+    flow->startEmailRegisterProcess();
+    settle();
+    auto *email = shownStep<KDRegisterEmailViewController>();
+    ASSERT_TRUE(email);
+    ASSERT_TRUE(email->emailTextField()->becomeFirstResponder());
+    if (QApplication::focusWidget() != static_cast<QWidget *>(email->emailTextField()->lineEdit()))
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    typeKeys(QStringLiteral("new@example.org"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("secret1"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("secret2"));
+    EXPECT_EQ(email->emailTextField()->text(), QStringLiteral("new@example.org"));
+    EXPECT_EQ(email->passwordTextField()->text(), QStringLiteral("secret1"));
+    EXPECT_EQ(email->repeatPasswordTextField()->text(), QStringLiteral("secret2"));
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(email->passwordTextField()->isEditing());
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(email->emailTextField()->isEditing());
+
+    // The name step: first name, then last name.
+    email->repeatPasswordTextField()->setText(QStringLiteral("secret1"));
+    ASSERT_TRUE(passStep());
+    auto *name = shownStep<KDRegisterNameViewController>();
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(name->firstNameTextField()->becomeFirstResponder());
+    typeKeys(QStringLiteral("Ann"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("Lee"));
+    EXPECT_EQ(name->firstNameTextField()->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(name->lastNameTextField()->text(), QStringLiteral("Lee"));
+}

@@ -12,6 +12,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBoxAlertPresenter.h"
 #include "platform/ui/SoundEffect.h"
+#include "support/ScopedDeviceProfile.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -289,9 +290,17 @@ TEST_F(ScreenTest, KeyboardNotificationsFollowTextFocus)
     field->show();
     QWidget *button = new View(QRect(0, 0, 10, 10), window->rootViewController()->view());
     button->setFocusPolicy(Qt::StrongFocus);
+    // A desktop types on its own keyboard: nothing covers the window, nothing is posted.
     field->setFocus();
     if (QApplication::focusWidget() != field)
         GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_FALSE(Keyboard::isShown());
+    button->setFocus();
+
+    // A phone's keyboard comes up with the text focus and goes with it.
+    ScopedDeviceProfile phone([](DeviceProfile &profile) { profile.onScreenKeyboard = true; });
+    field->setFocus();
     EXPECT_EQ(posted.value(0).first, Keyboard::WillShowNotification);
     button->setFocus();
     EXPECT_EQ(posted.last().first, Keyboard::DidHideNotification);

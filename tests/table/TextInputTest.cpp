@@ -8,6 +8,7 @@
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextViewDelegate.h"
+#include "support/ScopedDeviceProfile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,6 +100,8 @@ protected:
     }
     static void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() / 2)); }
 
+    // A phone: a keyboard comes up on the screen for text.
+    ScopedDeviceProfile phone{[](DeviceProfile &profile) { profile.onScreenKeyboard = true; }};
     RecordingScreen *screen = nullptr;
     FieldDelegate delegate;
     QStringList keyboard;
@@ -189,6 +192,37 @@ TEST_F(TextInputTest, BeginAndEndFollowTheDelegateAndTheKeyboardFollowsEditing)
     EXPECT_FALSE(password->isEditing());
     EXPECT_EQ(passwordDelegate.calls, (QStringList{"shouldBegin", "didBegin", "shouldEnd", "shouldEnd", "shouldEnd", "didEnd"}));
     EXPECT_EQ(keyboard.last(), Keyboard::WillHideNotification);
+}
+
+TEST_F(TextInputTest, TabMovesThroughTheScreensFieldsInReadingOrder)
+{
+    // Made out of order: Tab follows the screen, top to bottom, then left to right.
+    TextField *last = field(QRect(20, 160, 280, 31));
+    TextField *first = field(QRect(20, 20, 130, 31));
+    TextField *second = field(QRect(170, 20, 130, 31));
+    field(QRect(20, 70, 280, 31))->hide();
+    FieldDelegate refusing;
+    refusing.mayBegin = false;
+    field(QRect(20, 110, 280, 31))->setDelegate(&refusing);
+
+    ASSERT_TRUE(first->becomeFirstResponder());
+    QTest::keyClicks(first->lineEdit(), "ann");
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        TextField *editing;
+    } steps[] = {
+        {Qt::NoModifier, second}, {Qt::NoModifier, last}, {Qt::NoModifier, first}, // round to the first
+        {Qt::ShiftModifier, last}, {Qt::ShiftModifier, second}, {Qt::ShiftModifier, first},
+    };
+    TextField *editing = first;
+    for (const auto &step : steps) {
+        QTest::keyClick(editing->lineEdit(), Qt::Key_Tab, step.modifiers);
+        EXPECT_TRUE(step.editing->isEditing());
+        EXPECT_FALSE(editing->isEditing());
+        editing = step.editing;
+    }
+    EXPECT_EQ(first->text(), "ann") << "Tab types nothing";
+    EXPECT_TRUE(refusing.calls.contains("shouldBegin")) << "the refusing field was asked and passed over";
 }
 
 TEST_F(TextInputTest, SecureEntryShowsDotsAndKeepsTheTextFromTheClipboard)

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -40,6 +41,40 @@ TEST_F(ScreenTest, WindowIsAPortraitPhoneScreenAndSnapshotsAtTheDeviceScale)
     const QImage picture = window->snapshot();
     EXPECT_EQ(picture.size(), QSize(640, 1136));
     EXPECT_EQ(QColor(picture.pixel(320, 600)), QColor(Qt::white)) << "the root screen's white view";
+}
+
+// Notes the time text the status bar shows each time it paints.
+class PaintedTimes : public QObject {
+public:
+    explicit PaintedTimes(StatusBar *bar) : m_bar(bar) { bar->installEventFilter(this); }
+    QStringList times;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Paint)
+            times << m_bar->timeText();
+        return false;
+    }
+
+private:
+    StatusBar *m_bar;
+};
+
+TEST_F(ScreenTest, StatusBarClockTurnsWithTheMinute)
+{
+    FakeClock clock(QDateTime(QDate(2026, 1, 15), QTime(12, 0, 59, 900)));
+    ScopedClock scope(clock);
+    StatusBar bar;
+    bar.setFrame(QRect(0, 0, 320, StatusBar::kHeight));
+    bar.show();
+    drainMainQueue();
+    EXPECT_EQ(bar.timeText(), QStringLiteral("12:00"));
+    PaintedTimes painted(&bar);
+    // A tenth of a second later the minute turns: the bar shows it then, not up to half a minute on.
+    clock.setNow(QDateTime(QDate(2026, 1, 15), QTime(12, 1)));
+    EXPECT_TRUE(waitUntil([&] { return !painted.times.isEmpty(); }, 5000));
+    EXPECT_EQ(painted.times.value(0), QStringLiteral("12:01"));
 }
 
 TEST(ApplicationTest, ShortScreenOptionGivesTheSmallPhone)

@@ -26,6 +26,7 @@ constexpr int kIconSize = 32;
 constexpr int kIconMargin = 10;
 constexpr int kDateHeight = 16;
 constexpr qreal kMinimumDateFontSize = 9;
+constexpr qreal kMinimumTypeFontSize = 11;
 }
 
 QColor HeartRateMeasurementCell::cardColor()
@@ -85,6 +86,9 @@ void HeartRateMeasurementCell::setup()
     // A long date (a locale with a long short format) is made smaller rather than cut.
     m_dateLabel->setAdjustsFontSizeToFitWidth(true);
     m_dateLabel->setMinimumFontSize(kMinimumDateFontSize);
+    // So is the type beside the delete button, where the card is narrower.
+    m_measurementTypeLabel->setAdjustsFontSizeToFitWidth(true);
+    m_measurementTypeLabel->setMinimumFontSize(kMinimumTypeFontSize);
     layoutSubviews();
 }
 
@@ -117,7 +121,11 @@ void HeartRateMeasurementCell::layoutSubviews()
     m_bpmLabel->setFrame(QRect(kFigureLeft + kFigureWidth, h / 2, kUnitWidth, h / 2 - 8));
     const int iconLeft = w - kIconMargin - kIconSize;
     m_measurementTypeImage->setFrame(QRect(iconLeft, (h - kIconSize) / 2, kIconSize, kIconSize));
-    const int textWidth = std::max(0, iconLeft - 6 - kTextLeft);
+    // While the row offers its delete button the card is narrower: the type icon gives its place to
+    // the date and type (the type still reads in words).
+    m_measurementTypeImage->setHidden(isEditing());
+    const int textRight = isEditing() ? w - kIconMargin : iconLeft - 6;
+    const int textWidth = std::max(0, textRight - kTextLeft);
     // A measurement without a type (a fresh one) has no type line: its date stands alone in the
     // middle of the card instead of above an empty line.
     const bool typed = !m_measurementTypeLabel->text().isEmpty();

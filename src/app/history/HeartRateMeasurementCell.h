@@ -4,7 +4,8 @@
 // the measure screen shows the newest measurement in one.
 //
 // The card darkens at once while the row is pressed and fades back over 0.6 s when the press ends;
-// while the table offers the row's delete button (editing) it fades to 0.8 opacity over 0.3 s.
+// while the table offers the row's delete button (editing) it fades to 0.8 opacity over 0.3 s and
+// narrows to leave the button its place, the type icon hidden so that the date keeps its room.
 // Colours of the card are fixed here; fonts and label colours come from the application's sheet
 // ("HeartRateMeasurementCell.<outlet>").
 //

@@ -27,7 +27,10 @@ const QString HistoryGraphViewController::kAverageLineImageName = QStringLiteral
 namespace {
 constexpr int kValueLabelWidth = 27;
 constexpr int kValueLabelHeight = 12;
-constexpr QRect kAverageLabelFrame{280, 0, 40, 11};   // over the open end of the average line
+// Inside the pill at the open end of the average line (its outline runs at x 281 and 319): a
+// three-digit average is drawn smaller rather than over the outline.
+constexpr QRect kAverageLabelFrame{282, 0, 37, 11};
+constexpr qreal kAverageLabelMinimumFontSize = 6;
 constexpr QRect kInfoLabelFrame{0, 96, 320, 14};
 
 QString upper(const QString &text)
@@ -114,6 +117,8 @@ void HistoryGraphViewController::loadView()
     }
     m_averageValueLabel->setFrame(kAverageLabelFrame);
     m_averageValueLabel->setTextAlignment(Qt::AlignHCenter);
+    m_averageValueLabel->setAdjustsFontSizeToFitWidth(true);
+    m_averageValueLabel->setMinimumFontSize(kAverageLabelMinimumFontSize);
     m_infoLabel->setFrame(kInfoLabelFrame);
     m_infoLabel->setTextAlignment(Qt::AlignHCenter);
     m_noContentLabel->setFrame(root->bounds());

@@ -1,5 +1,7 @@
 #pragma once
-// A row of page dots, the current one darker, centred in the view. Display only. Main thread only.
+// A row of page dots, the current one darker, centred in the view. A click on a dot asks for its
+// page; a click beside the dots asks for the page next to the current one on that side. The control
+// then shows the page asked for and emits `valueChanged`. Main thread only.
 #include "platform/ui/View.h"
 
 class PageControl : public View {
@@ -20,10 +22,22 @@ public:
     QColor currentPageIndicatorTintColor() const { return m_currentTint; }
     void setCurrentPageIndicatorTintColor(const QColor &color);
 
+    // The page a click at `x` (in the control) asks for.
+    int pageForClickAt(double x) const;
+
+Q_SIGNALS:
+    // A click changed the current page.
+    void valueChanged(int page);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Where the first dot's left edge lies.
+    double firstDotX() const;
+
     int m_pages = 0;
     int m_current = 0;
     QColor m_tint{200, 200, 204};

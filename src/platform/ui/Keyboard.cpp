@@ -1,9 +1,11 @@
 #include "platform/ui/Keyboard.h"
 
+#include "platform/DeviceProfile.h"
 #include "platform/NotificationCenter.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QInputMethod>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -73,6 +75,11 @@ bool Keyboard::isShown()
     return shown;
 }
 
+bool Keyboard::appearsOnScreen()
+{
+    return DeviceProfile::current().onScreenKeyboard || QGuiApplication::inputMethod()->isVisible();
+}
+
 void Keyboard::trackFocus(QWidget *window)
 {
     static QList<QPointer<QWidget>> tracked;
@@ -81,14 +88,17 @@ void Keyboard::trackFocus(QWidget *window)
         return;
     tracked << window;
     QPointer<QWidget> guard(window);
-    QObject::connect(qApp, &QApplication::focusChanged, window, [guard](QWidget *, QWidget *now) {
+    const auto follow = [guard] {
         if (!guard)
             return;
+        QWidget *now = QApplication::focusWidget();
         const bool inside = now && (now == guard || guard->isAncestorOf(now));
-        const bool wantsKeyboard = inside && takesText(now);
+        const bool wantsKeyboard = inside && takesText(now) && appearsOnScreen();
         if (wantsKeyboard && !shown)
             post(true, guard->size());
         else if (!wantsKeyboard && shown)
             post(false, guard->size());
-    });
+    };
+    QObject::connect(qApp, &QApplication::focusChanged, window, follow);
+    QObject::connect(QGuiApplication::inputMethod(), &QInputMethod::visibleChanged, window, follow);
 }

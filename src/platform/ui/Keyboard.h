@@ -4,10 +4,12 @@
 // in the user info:
 //   "KeyboardWillShowNotification", "KeyboardDidShowNotification",
 //   "KeyboardWillHideNotification", "KeyboardDidHideNotification".
-// A desktop has no on-screen keyboard; the window posts these when a text input inside it takes or
-// leaves the keyboard focus (`Keyboard::trackFocus`), so screens that move their content for the
-// keyboard behave as on the phone. Tests post synthetic ones with `postShow` / `postHide`.
-// Main thread only.
+// The window posts these while a text input inside it has the keyboard focus and a keyboard is shown
+// on the screen (`Keyboard::trackFocus`): on a device with an on-screen keyboard
+// (`DeviceProfile::onScreenKeyboard`), or while the platform's input method shows its panel. A
+// desktop typing on its own keyboard gets none, so screens that move their content for the keyboard
+// move it only when something covers the window. Tests post synthetic ones with `postShow` /
+// `postHide`. Main thread only.
 #include <QRect>
 #include <QString>
 
@@ -34,7 +36,12 @@ public:
     static void postHide(const QSize &windowSize);
     static bool isShown();
 
-    // Watches the keyboard focus: a text input inside `window` taking it shows the keyboard, the
-    // focus leaving text inputs hides it. Idempotent.
+    // Whether a keyboard appears on the screen for text input: the device has one, or the
+    // platform's input method shows its panel now.
+    static bool appearsOnScreen();
+
+    // Watches the keyboard focus: a text input inside `window` taking it shows the keyboard when one
+    // appears on the screen, the focus leaving text inputs (or the panel closing) hides it.
+    // Idempotent.
     static void trackFocus(QWidget *window);
 };

@@ -6,14 +6,29 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 StatusBar::StatusBar(QWidget *parent)
     : View(parent)
 {
     setObjectName(QStringLiteral("StatusBar"));
     setBackgroundColor(Qt::black);
-    m_timer.setInterval(30000);
-    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&StatusBar::update));
-    m_timer.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        update();
+        scheduleNextMinute();
+    });
+    scheduleNextMinute();
+}
+
+void StatusBar::scheduleNextMinute()
+{
+    // A short floor: a clock read a hair before the turn does not spin the timer.
+    constexpr int kMinimumWaitMs = 20;
+    const QTime time = Clock::shared().now().time();
+    const int intoMinute = time.isValid() ? time.second() * 1000 + time.msec() : 0;
+    m_timer.start(std::max(kMinimumWaitMs, 60000 - intoMinute));
 }
 
 QString StatusBar::timeText() const

@@ -1,7 +1,8 @@
 #pragma once
 // The phone's status bar at the top of the window (20 points): signal bars and carrier name on the
 // left, the clock's time in the middle, a battery on the right, white on black. The time comes from
-// the shared Clock and is refreshed every 30 seconds. Main thread only.
+// the shared Clock and turns with its minute: the bar repaints as each minute begins. Main thread
+// only.
 #include "platform/ui/View.h"
 
 #include <QTimer>
@@ -20,5 +21,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Arms the timer for the start of the clock's next minute.
+    void scheduleNextMinute();
+
     QTimer m_timer;
 };

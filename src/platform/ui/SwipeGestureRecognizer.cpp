@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 SwipeGestureRecognizer::SwipeGestureRecognizer(QWidget *view, Direction direction,
@@ -33,7 +34,10 @@ bool SwipeGestureRecognizer::recognizes(const QPointF &from, const QPointF &to, 
 {
     const double dx = to.x() - from.x();
     const double dy = to.y() - from.y();
-    if (milliseconds > kMaximumMilliseconds || std::fabs(dx) < kMinimumDistance || std::fabs(dy) > std::fabs(dx) / 2)
+    const bool farEnough = milliseconds <= kMaximumMilliseconds
+        ? std::fabs(dx) >= kMinimumDistance
+        : m_slowSwipeDistance > 0 && std::fabs(dx) >= std::max(m_slowSwipeDistance, kMinimumDistance);
+    if (!farEnough || std::fabs(dy) > std::fabs(dx) / 2)
         return false;
     return m_direction == Direction::Left ? dx < 0 : dx > 0;
 }

@@ -10,6 +10,9 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <algorithm>
 
 namespace {
@@ -501,10 +504,12 @@ void TableView::beginDeleteConfirmation(const IndexPath &path)
     m_deleteButton->setTitle(QStringLiteral("Delete"));
     m_deleteButton->setBackgroundColor(QColor(205, 30, 30));
     m_deleteButton->setCornerRadius(5);
-    m_deleteButton->setFrame(QRect(cell->width() - 77, (cell->height() - 30) / 2, 64, 30));
+    m_deleteButton->setFrame(TableViewCell::deleteButtonFrame(cell->size()));
     m_deleteButton->show();
     m_deleteButton->raise();
     cell->setEditing(true, true);
+    // Escape, or a press anywhere but on the rows and the button, withdraws the offer.
+    qApp->installEventFilter(this);
     connect(m_deleteButton, &Button::clicked, this, [this] {
         const auto row = m_deleteRow;
         endDeleteConfirmation();
@@ -518,8 +523,35 @@ void TableView::beginDeleteConfirmation(const IndexPath &path)
     });
 }
 
+bool TableView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first: the filter sees every object's events while the button is offered.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::MouseButtonPress) || !m_deleteRow || !watched->isWidgetType())
+        return ScrollView::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->window() != window())
+        return ScrollView::eventFilter(watched, event);
+    if (type == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return ScrollView::eventFilter(watched, event);
+        endDeleteConfirmation();
+        return true;
+    }
+    // A press on a row goes on to the row (its tap withdraws the offer, a swipe moves it); a press
+    // on the button presses it.
+    bool onRow = false;
+    for (QWidget *w = widget; w && w != contentView() && !onRow; w = w->parentWidget())
+        onRow = qobject_cast<TableViewCell *>(w) && w->parentWidget() == contentView();
+    if (!onRow)
+        endDeleteConfirmation();
+    return ScrollView::eventFilter(watched, event);
+}
+
 void TableView::endDeleteConfirmation()
 {
+    if (m_deleteRow)
+        qApp->removeEventFilter(this);
     m_deleteRow.reset();
     if (m_deleteButton) {
         if (auto *cell = qobject_cast<TableViewCell *>(m_deleteButton->parentWidget()))

@@ -15,7 +15,7 @@
 // A tap on a row asks the delegate's will-select, selects the row it answers (highlighting the
 // cell) and tells did-select. A row the data source may edit offers a "Delete" button after a
 // right-click or a leftward drag (the phone's swipe); pressing it commits the deletion through the
-// data source. Main thread only; the table owns its cells and headers.
+// data source, while Escape or a press anywhere else in the window withdraws it. Main thread only; the table owns its cells and headers.
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 
@@ -98,6 +98,7 @@ public:
 
 protected:
     void layoutSubviews() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Section {

@@ -144,7 +144,18 @@ void TableViewCell::setHighlighted(bool highlighted, bool animated)
 void TableViewCell::setEditing(bool editing, bool animated)
 {
     Q_UNUSED(animated)
+    if (m_editing == editing)
+        return;
     m_editing = editing;
+    layoutSubviews();
+}
+
+QRect TableViewCell::deleteButtonFrame(const QSize &cellSize)
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 30;
+    constexpr int kRightMargin = 13;
+    return QRect(cellSize.width() - kRightMargin - kWidth, (cellSize.height() - kHeight) / 2, kWidth, kHeight);
 }
 
 void TableViewCell::setSelectionStyle(int style)
@@ -186,7 +197,10 @@ void TableViewCell::layoutSubviews()
                                         area.top() + (area.height() - size.height()) / 2, size.width(), size.height()));
         m_accessoryView->raise();
     }
-    m_contentView->setFrame(QRect(area.left(), area.top(), qMax(0, area.width() - accessory), area.height()));
+    int contentWidth = qMax(0, area.width() - accessory);
+    if (m_editing)
+        contentWidth = qBound(0, deleteButtonFrame(bounds.size()).left() - area.left(), contentWidth);
+    m_contentView->setFrame(QRect(area.left(), area.top(), contentWidth, area.height()));
     if (m_accessoryMarkView) {
         m_accessoryMarkView->setFrame(QRect(area.right() + 1 - kAccessoryWidth, area.top(), kAccessoryWidth, area.height()));
         m_accessoryMarkView->setVisible(!m_accessoryView && m_accessoryType != AccessoryNone);

@@ -53,10 +53,14 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
     virtual void setHighlighted(bool highlighted, bool animated);
-    // Editing while the table offers the row's delete button; overridable like the highlight.
+    // Editing while the table offers the row's delete button; overridable like the highlight. While
+    // editing, the content view ends left of the button, so the row's content stays in sight.
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing) { setEditing(editing, false); }
     virtual void setEditing(bool editing, bool animated);
+
+    // Where the table's "Delete" button stands in a cell of that size while it is offered.
+    static QRect deleteButtonFrame(const QSize &cellSize);
 
     // Before the table hands the cell out again from its reuse pool.
     virtual void prepareForReuse() { setSelected(false); }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 const int kRoundedInset = 7;
 const int kLineInset = 2;
@@ -42,6 +44,13 @@ protected:
         QLineEdit::focusOutEvent(event);
         if (m_field)
             m_field->m_session->focusLost(event->reason());
+    }
+    // Tab and Shift+Tab stay among the screen's fields (nothing else on a screen takes the keyboard).
+    bool focusNextPrevChild(bool next) override
+    {
+        if (m_field)
+            m_field->moveToNeighbourField(next);
+        return true;
     }
 
 private:
@@ -354,6 +363,36 @@ bool TextField::becomeFirstResponder()
 bool TextField::resignFirstResponder()
 {
     return m_session->resign();
+}
+
+bool TextField::moveToNeighbourField(bool forward)
+{
+    // The screen: the root view of the nearest view controller around the field.
+    QWidget *screen = parentWidget();
+    while (screen && !(qobject_cast<View *>(screen) && static_cast<View *>(screen)->viewController())
+           && !screen->isWindow())
+        screen = screen->parentWidget();
+    if (!screen)
+        return false;
+    QList<TextField *> fields;
+    for (TextField *field : screen->findChildren<TextField *>()) {
+        if (field == this || (field->isVisible() && field->isEnabled() && field->isUserInteractionEnabled()))
+            fields << field;
+    }
+    const auto place = [screen](const TextField *field) { return field->mapTo(screen, QPoint(0, 0)); };
+    std::stable_sort(fields.begin(), fields.end(), [&](const TextField *a, const TextField *b) {
+        const QPoint pa = place(a);
+        const QPoint pb = place(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    const qsizetype count = fields.size();
+    const qsizetype here = fields.indexOf(this);
+    for (qsizetype step = 1; step < count; ++step) {
+        TextField *next = fields[(here + (forward ? step : count - step)) % count];
+        if (next->becomeFirstResponder())
+            return true;
+    }
+    return false;
 }
 
 void TextField::endEditingWithoutAsking()

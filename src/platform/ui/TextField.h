@@ -9,7 +9,10 @@
 // the keyboard notifications (see Keyboard). Every change the user makes is first offered to the
 // delegate's should-change-characters (refused changes never reach the text); accepted ones emit
 // `editingChanged`. Return asks should-return. `resignFirstResponder()` asks should-end and gives up
-// the focus; losing the focus any way ends editing with did-end and `editingDidEnd`.
+// the focus; losing the focus any way ends editing with did-end and `editingDidEnd`. Tab and
+// Shift+Tab move the editing to the next or previous field of the same screen, in reading order
+// (top to bottom, then left to right), round from the last to the first; a field that cannot edit
+// now (hidden, disabled, refused by its delegate) is passed over.
 //
 // The text sits in `editingRectForBounds(bounds())` (the same rectangle as `textRectForBounds`):
 // subclasses override both to inset it. Main thread only; the field owns its left and right views.
@@ -101,6 +104,9 @@ public:
     bool isFirstResponder() const override { return isEditing(); }
     bool becomeFirstResponder();
     bool resignFirstResponder() override;
+    // What Tab (`forward`) and Shift+Tab do: the neighbouring field of this screen starts editing.
+    // Answers whether one did.
+    bool moveToNeighbourField(bool forward);
 
     // Where the text is drawn and edited; the base insets the bounds for the border and the views.
     virtual QRect textRectForBounds(const QRect &bounds) const;

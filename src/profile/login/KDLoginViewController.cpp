@@ -119,7 +119,10 @@ void KDLoginViewController::viewDidLoad()
 
     if (m_isRelogin)
         showReloginInformation();
-    KDStyleSheet::globalStyleSheet()->styleElementWithStyles(this, kStyle);
+    const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
+    sheet->styleElementWithStyles(this, kStyle);
+    sheet->styleElementWithStyles(m_borderLabel, kStyle + QStringLiteral(".borderLabel"));
+    sheet->styleElementWithStyles(m_errorLabel, kStyle + QStringLiteral(".errorLabel"));
     setTexts();
 }
 

@@ -12,6 +12,12 @@
 
 #include <QEvent>
 
+namespace {
+// Where the content rests: low enough that, raised by kRaiseDistance, the first label still stands
+// below the flow's header band (which ends 13 points above kContentTop), 3 points clear of it.
+constexpr int kTop = KDRegisterViewController::kContentTop + KDRegisterEmailViewController::kRaiseDistance - 10;
+}
+
 KDRegisterEmailViewController::KDRegisterEmailViewController(const KDDatabaseUser::Ptr &user, int loginModuleType, QObject *parent)
     : KDRegisterViewController(user, loginModuleType, parent)
 {
@@ -25,13 +31,13 @@ void KDRegisterEmailViewController::viewDidLoad()
     m_contentView = new View(view()->bounds(), view());
     m_contentView->setAutoresizingMask(View::FlexibleSize);
     m_contentView->setBackgroundColor(Qt::transparent);
-    m_emailLabel = makeLabel(kContentTop);
-    m_emailTextField = makeTextField(kContentTop + 22);
-    m_passwordLabel = makeLabel(kContentTop + 66);
-    m_passwordTextField = makeTextField(kContentTop + 88, true);
-    m_repeatPasswordLabel = makeLabel(kContentTop + 132);
-    m_repeatPasswordTextField = makeTextField(kContentTop + 154, true);
-    m_errorLabel = makeErrorLabel(kContentTop + 196);
+    m_emailLabel = makeLabel(kTop);
+    m_emailTextField = makeTextField(kTop + 22);
+    m_passwordLabel = makeLabel(kTop + 66);
+    m_passwordTextField = makeTextField(kTop + 88, true);
+    m_repeatPasswordLabel = makeLabel(kTop + 132);
+    m_repeatPasswordTextField = makeTextField(kTop + 154, true);
+    m_errorLabel = makeErrorLabel(kTop + 196);
     for (View *control : {static_cast<View *>(m_emailLabel.data()), static_cast<View *>(m_emailTextField.data()),
                           static_cast<View *>(m_passwordLabel.data()), static_cast<View *>(m_passwordTextField.data()),
                           static_cast<View *>(m_repeatPasswordLabel.data()), static_cast<View *>(m_repeatPasswordTextField.data()),

@@ -4,7 +4,8 @@
 // when the answer comes the step presses Next by itself, so a Next that waited for it goes on. The
 // step goes on only with equal passwords of at least six characters and a valid address the server
 // does not know; a failed lookup counts as a free address (the registration then reports a taken
-// one). The password and repeat fields raise the content 43 points while edited.
+// one). The password and repeat fields raise the content 43 points while edited; the content rests
+// low enough that the raised address label stays below the flow's header band.
 //
 // Main thread only.
 #include "platform/ui/ActivityIndicatorView.h"

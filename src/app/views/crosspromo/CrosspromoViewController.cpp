@@ -1,6 +1,7 @@
 #include "app/views/crosspromo/CrosspromoViewController.h"
 
 #include "app/tools/HeartrateStyleSheet.h"
+#include "app/tools/LinkOpener.h"
 #include "app/tools/Tools.h"
 #include "app/views/CloseCrossImage.h"
 #include "app/views/crosspromo/CrosspromoViewControllerDelegate.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/UrlOpener.h"
 #include "platform/ui/View.h"
 #include "stylesheet/KDStyleSheet.h"
 
@@ -337,7 +337,7 @@ void CrosspromoViewController::bottomDownloadButtonPressed(Button *button)
 void CrosspromoViewController::openApp(const App &app)
 {
     KDEventLog::sharedLog().logEvent(analyticsClickedMessageForApp(app.eventLabel));
-    UrlOpener::shared().openURL(Tools::downloadAppUrlWithAppName(app.urlName, true, kCampaign));
+    LinkOpener::open(Tools::downloadAppUrlWithAppName(app.urlName, true, kCampaign), view());
 }
 
 QList<Button *> CrosspromoViewController::topButtons() const

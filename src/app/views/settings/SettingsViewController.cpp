@@ -1,6 +1,7 @@
 #include "app/views/settings/SettingsViewController.h"
 
 #include "app/MainStoryboard.h"
+#include "app/tools/LinkOpener.h"
 #include "app/tools/Tools.h"
 #include "app/views/crosspromo/CrosspromoViewController.h"
 #include "app/views/settings/RemindMeViewController.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/StoryboardSegue.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/UrlOpener.h"
 #include "platform/ui/View.h"
 #include "social/invite/KDSInviteFriendsPickerViewController.h"
 #include "social/login/KDSLogin.h"
@@ -331,7 +331,7 @@ void SettingsViewController::settingsTableViewSelectedIndexPath(const IndexPath 
 
 void SettingsViewController::openURL(const QUrl &url)
 {
-    UrlOpener::shared().openURL(url);
+    LinkOpener::open(url, view());
 }
 
 QString SettingsViewController::inviteMailSubject()

@@ -17,6 +17,7 @@
 #include "stylesheet/KDStyleSheet.h"
 
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -90,6 +91,16 @@ void TourViewController::viewDidLoad()
         view(), SwipeGestureRecognizer::Direction::Left, [this](SwipeGestureRecognizer &r) { handleCarouselSwipeFrom(r); });
     m_carouselRightSwipeRecognizer = new SwipeGestureRecognizer(
         view(), SwipeGestureRecognizer::Direction::Right, [this](SwipeGestureRecognizer &r) { handleCarouselSwipeFrom(r); });
+    // A mouse drags more slowly than a finger swipes: past half a page it turns the page all the same.
+    for (SwipeGestureRecognizer *recognizer : {m_carouselLeftSwipeRecognizer.data(), m_carouselRightSwipeRecognizer.data()})
+        recognizer->setSlowSwipeDistance(TourCarouselView::kWidth / 2.0);
+    // The arrow keys and the dots turn the pages too.
+    view()->setFocusPolicy(Qt::ClickFocus);
+    view()->installEventFilter(this);
+    connect(m_pageControl, &PageControl::valueChanged, this, [this](int page) {
+        if (m_dataCarousel)
+            m_dataCarousel->scrollToItemAtIndex(page, true);
+    });
 
     if (!Tools::isIphone5()) {
         m_headlineTop -= 20;
@@ -181,6 +192,7 @@ void TourViewController::reloadCarousel()
 void TourViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
+    view()->setFocus(Qt::OtherFocusReason);
     KDEventLog::sharedLog().logEvent(kOpenedEvent);
 }
 
@@ -219,6 +231,21 @@ void TourViewController::layoutViews()
     const int textWidth = w - 2 * kHorizontalMargin;
     const int textHeight = std::min(kDescriptionHeight, m_descriptionLabel->sizeThatFits(QSize(textWidth, kDescriptionHeight)).height());
     m_descriptionLabel->setFrame(QRect(kHorizontalMargin, below + kPageControlHeight + 8, textWidth, textHeight));
+}
+
+bool TourViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first: the filter also sees the events of a view being destroyed.
+    if (event->type() == QEvent::KeyPress && watched == view()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            // As the swipes: the right arrow brings the next page, as a leftward swipe does.
+            handleCarouselSwipe(key == Qt::Key_Right ? SwipeGestureRecognizer::Direction::Left
+                                                     : SwipeGestureRecognizer::Direction::Right);
+            return true;
+        }
+    }
+    return ViewController::eventFilter(watched, event);
 }
 
 void TourViewController::closeButtonPressed()

@@ -1,7 +1,8 @@
 #pragma once
 // The tour: three illustrated pages that explain measuring, the history and the resting heart rate,
-// on a carousel that turns like a cylinder (moved only by left and right swipes), with the page's
-// title above, its text below and one dot per page. With `shouldShowFirstPageOnly` it shows only the
+// on a carousel that turns like a cylinder, with the page's title above, its text below and one dot
+// per page. The pages turn by a left or right swipe, a slow drag past half a page, the left and right
+// arrow keys (the tour takes the keyboard when it appears) and a click on the dots. With `shouldShowFirstPageOnly` it shows only the
 // measuring page, retitled as the help after a failed measurement, without dots. The close button
 // tells the delegate, which dismisses the tour.
 //
@@ -72,6 +73,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupViews();
