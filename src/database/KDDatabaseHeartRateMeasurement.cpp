@@ -4,7 +4,7 @@
 
 namespace {
 
-const int kRegisteredMetaType = qRegisterMetaType<KDDatabaseHeartRateMeasurement::Ptr>();
+const int kMeasurementPtrMetaType = qRegisterMetaType<KDDatabaseHeartRateMeasurement::Ptr>();
 
 template <class T>
 std::optional<T> optionalOf(const QVariant &value)
@@ -30,7 +30,7 @@ QVariant dateVariant(const QDateTime &date)
 KDDatabaseHeartRateMeasurement::KDDatabaseHeartRateMeasurement(KDManagedObjectPtr object)
     : KDDatabaseRecord(std::move(object), &coreDataClassForPersistentObject())
 {
-    (void)kRegisteredMetaType;
+    (void)kMeasurementPtrMetaType;
 }
 
 const KDEntityDescription &KDDatabaseHeartRateMeasurement::coreDataClassForPersistentObject()

@@ -7,7 +7,7 @@
 
 
 namespace {
-const int kRegisteredMetaType = qRegisterMetaType<KDDatabaseObject::Ptr>();
+const int kObjectPtrMetaType = qRegisterMetaType<KDDatabaseObject::Ptr>();
 }
 
 KDDatabaseObject::KDDatabaseObject(KDManagedObjectPtr object, const KDEntityDescription *coreDataClass,
@@ -15,7 +15,7 @@ KDDatabaseObject::KDDatabaseObject(KDManagedObjectPtr object, const KDEntityDesc
     : m_coreDataClass(coreDataClass)
     , m_coreDataObject(std::move(object))
 {
-    (void)kRegisteredMetaType;
+    (void)kObjectPtrMetaType;
     if (!m_coreDataObject && coreDataClass)
         m_coreDataObject = insertObject(coreDataClass, context);
 }

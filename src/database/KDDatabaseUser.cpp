@@ -10,7 +10,7 @@ const QString KDDatabaseUser::kKeychainService = QStringLiteral("pulsory.store.c
 
 namespace {
 
-const int kRegisteredMetaType = qRegisterMetaType<KDDatabaseUser::Ptr>();
+const int kUserPtrMetaType = qRegisterMetaType<KDDatabaseUser::Ptr>();
 const QString kPassword = QStringLiteral("password");
 const QString kFacebookAccessToken = QStringLiteral("facebookAccessToken");
 const QString kUserIdFormat = QStringLiteral("userId == %@");
@@ -30,7 +30,7 @@ QVariant textVariant(const QString &text)
 KDDatabaseUser::KDDatabaseUser(KDManagedObjectPtr object)
     : KDDatabaseRecord(std::move(object), &coreDataClassForPersistentObject())
 {
-    (void)kRegisteredMetaType;
+    (void)kUserPtrMetaType;
 }
 
 const KDEntityDescription &KDDatabaseUser::coreDataClassForPersistentObject()

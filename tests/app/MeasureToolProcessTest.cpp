@@ -17,11 +17,12 @@
 #include <memory>
 #include <vector>
 
+#ifndef KD_MEASURE_TOOL
+#error "the build names the measurement tool (tests/app/CMakeLists.txt)"
+#endif
+
 TEST(MeasureToolProcess, RunsAtOnceOnOneFolderAllSaveAndBindToTheFoldersCurrentUser)
 {
-#ifndef KD_MEASURE_TOOL
-    GTEST_SKIP() << "built without the measurement tool";
-#else
     enum class Folder { WithCurrentUser, WithoutUser };
     for (const Folder folder : {Folder::WithCurrentUser, Folder::WithoutUser}) {
         SCOPED_TRACE(folder == Folder::WithCurrentUser ? "a folder with a logged-in current user" : "a folder without users");
@@ -80,5 +81,4 @@ TEST(MeasureToolProcess, RunsAtOnceOnOneFolderAllSaveAndBindToTheFoldersCurrentU
         EXPECT_EQ(owner->heartRateMeasurements().size(), 3);
         KDPersistentStore::setDefaultStore(nullptr);
     }
-#endif
 }

@@ -20,7 +20,7 @@ using Measurement = KDDatabaseHeartRateMeasurement;
 
 namespace {
 
-QList<int> valuesOf(const QList<Measurement::Ptr> &measurements)
+QList<int> heartRatesOf(const QList<Measurement::Ptr> &measurements)
 {
     QList<int> values;
     for (const auto &measurement : measurements)
@@ -184,8 +184,8 @@ TEST_F(StoreTest, FetchSeesPendingInsertsChangesAndDeletionsOfItsContextAndParen
     fresh->setHeartRateValue(80);                 // new
     const KDPredicate above55 = KDPredicate::predicateWithFormat(QStringLiteral("heartRateValue > 55"));
 
-    EXPECT_EQ(valuesOf(Measurement::findAllByPredicate(above55)), (QList<int>{90, 70, 80})); // store order
-    EXPECT_EQ(valuesOf(Measurement::findAllSortedByAttribute(QStringLiteral("heartRateValue"), false)), (QList<int>{90, 80, 70}));
+    EXPECT_EQ(heartRatesOf(Measurement::findAllByPredicate(above55)), (QList<int>{90, 70, 80})); // store order
+    EXPECT_EQ(heartRatesOf(Measurement::findAllSortedByAttribute(QStringLiteral("heartRateValue"), false)), (QList<int>{90, 80, 70}));
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 3);
 
     // A background context sees its parent's pending changes, plus its own.
@@ -193,16 +193,16 @@ TEST_F(StoreTest, FetchSeesPendingInsertsChangesAndDeletionsOfItsContextAndParen
     std::thread([&] {
         QList<Measurement::Ptr> found = Measurement::findAllByPredicate(above55);
         found.first()->setHeartRateValue(40); // the 90, changed here only
-        seenInBackground = valuesOf(Measurement::findAllByPredicate(above55));
+        seenInBackground = heartRatesOf(Measurement::findAllByPredicate(above55));
     }).join();
     EXPECT_EQ(seenInBackground, (QList<int>{70, 80}));
-    EXPECT_EQ(valuesOf(Measurement::findAllByPredicate(above55)), (QList<int>{90, 70, 80}));
+    EXPECT_EQ(heartRatesOf(Measurement::findAllByPredicate(above55)), (QList<int>{90, 70, 80}));
 
     ASSERT_TRUE(fresh->saveAndWait().ok());
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement")), 3);
     EXPECT_EQ(countInFile(QStringLiteral("KDCoreDataHeartRateMeasurement"), QStringLiteral("heartRateValue = 90")), 1);
     restart();
-    EXPECT_EQ(valuesOf(Measurement::findAll()), (QList<int>{90, 70, 80}));
+    EXPECT_EQ(heartRatesOf(Measurement::findAll()), (QList<int>{90, 70, 80}));
 }
 
 TEST_F(StoreTest, ALookupRightAfterASaveThatDoesNotWaitFindsTheRecordWhileItIsWritten)

@@ -14,7 +14,7 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
-QDateTime ms(qint64 milliseconds)
+QDateTime atMilliseconds(qint64 milliseconds)
 {
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }
@@ -37,11 +37,11 @@ TEST(KDFTraceConverter, PacksOneRecordOfEveryKindFieldByField)
     gps.sessionElevationGain = 70000;   // low 16 bits
     gps.sessionElevationLoss = -2;
 
-    KDNetworkHeartRate heartRate{ms(1000), 200, 0.996f, 5000, 12.5f};
-    KDNetworkCadence cadence{ms(2000), 300, 70000, 0.5f, -1, -2.5f};
-    KDNetworkSpeed speed{ms(3000), 10, 257, 1.0f, 7, 99.5f};
-    KDNetworkElevation elevation{ms(4000), 100.0f, 2, 77, 8, 10.5f};
-    KDNetworkStep step{ms(5000), 3.0, 170.6, 42.9, 1.5, 9.99};
+    KDNetworkHeartRate heartRate{atMilliseconds(1000), 200, 0.996f, 5000, 12.5f};
+    KDNetworkCadence cadence{atMilliseconds(2000), 300, 70000, 0.5f, -1, -2.5f};
+    KDNetworkSpeed speed{atMilliseconds(3000), 10, 257, 1.0f, 7, 99.5f};
+    KDNetworkElevation elevation{atMilliseconds(4000), 100.0f, 2, 77, 8, 10.5f};
+    KDNetworkStep step{atMilliseconds(5000), 3.0, 170.6, 42.9, 1.5, 9.99};
 
     const struct {
         const char *kind;
@@ -84,7 +84,7 @@ TEST(KDFTraceConverter, OutOfRangeValuesSaturateOrKeepTheirLowBits)
     gps.gpsHorizontalAccuracy = nan;
     gps.sessionDistance = 1e20f;
     KDNetworkHeartRate heartRate{QDateTime(), 256 + 72, -0.004f, 0, -inf};
-    KDNetworkStep step{ms(0), 0, 1e9, -1e12, 1e12, nan};
+    KDNetworkStep step{atMilliseconds(0), 0, 1e9, -1e12, 1e12, nan};
 
     // GPS: accuracies 0 and 0 (NaN), distance saturated to the 32-bit maximum.
     EXPECT_EQ(KDFTraceConverter::dataForGPSTrace({gps}).mid(24, 2), hex("0000"));
@@ -123,20 +123,20 @@ TEST(KDFTraceConverter, UnpacksWhatItPacks)
         EXPECT_EQ(unpackedGps->at(i), expected);
     }
 
-    const QList<KDNetworkHeartRate> heartRates{{ms(1700000000123), 200, 0.996f, 5000, 12.0f}, {ms(-1000), 0, 0.0f, -1, -3.0f}};
+    const QList<KDNetworkHeartRate> heartRates{{atMilliseconds(1700000000123), 200, 0.996f, 5000, 12.0f}, {atMilliseconds(-1000), 0, 0.0f, -1, -3.0f}};
     const auto unpackedHeartRates = KDFTraceConverter::decodeHeartrateTraces(
         KDFTraceConverter::base64StringForData(KDFTraceConverter::dataForHeartRateTrace(heartRates)));
     ASSERT_TRUE(unpackedHeartRates);
     ASSERT_EQ(unpackedHeartRates->size(), 2);
-    EXPECT_EQ(unpackedHeartRates->at(0).timestamp, ms(1700000000123));
+    EXPECT_EQ(unpackedHeartRates->at(0).timestamp, atMilliseconds(1700000000123));
     EXPECT_EQ(unpackedHeartRates->at(0).heartRate, 200);
     EXPECT_FLOAT_EQ(unpackedHeartRates->at(0).signalStrength, 1.0f);
     EXPECT_EQ(unpackedHeartRates->at(0).sessionDuration, 5000);
     EXPECT_EQ(unpackedHeartRates->at(0).sessionDistance, 12.0f);
-    EXPECT_EQ(unpackedHeartRates->at(1).timestamp, ms(-1000));
+    EXPECT_EQ(unpackedHeartRates->at(1).timestamp, atMilliseconds(-1000));
     EXPECT_EQ(unpackedHeartRates->at(1).sessionDistance, -3.0f);
 
-    const QList<KDNetworkCadence> cadences{{ms(2000), 255, -4, 0.5f, 77, 1000.0f}};
+    const QList<KDNetworkCadence> cadences{{atMilliseconds(2000), 255, -4, 0.5f, 77, 1000.0f}};
     const auto unpackedCadences = KDFTraceConverter::decodeCadenceTrace(
         KDFTraceConverter::base64StringForData(KDFTraceConverter::dataForCadenceTrace(cadences)));
     ASSERT_TRUE(unpackedCadences);
@@ -149,12 +149,12 @@ TEST(KDFTraceConverter, UnpacksWhatItPacks)
 
     // Speeds come back as whole metres per second, cut: 10 m/s travels as 36 km/h and may read back
     // as 9.99... before the cut.
-    const QList<KDNetworkSpeed> speeds{{ms(3000), 10, 3, 0.25f, 9, 5.0f}, {ms(3001), 0, 0, 0.0f, 0, 0.0f}};
+    const QList<KDNetworkSpeed> speeds{{atMilliseconds(3000), 10, 3, 0.25f, 9, 5.0f}, {atMilliseconds(3001), 0, 0, 0.0f, 0, 0.0f}};
     const auto unpackedSpeeds = KDFTraceConverter::decodeSpeedTrace(
         KDFTraceConverter::base64StringForData(KDFTraceConverter::dataForSpeedTrace(speeds)));
     ASSERT_TRUE(unpackedSpeeds);
     ASSERT_EQ(unpackedSpeeds->size(), 2);
-    EXPECT_EQ(unpackedSpeeds->at(0).timestamp, ms(3000));
+    EXPECT_EQ(unpackedSpeeds->at(0).timestamp, atMilliseconds(3000));
     EXPECT_GE(unpackedSpeeds->at(0).speed, 9);
     EXPECT_LE(unpackedSpeeds->at(0).speed, 10);
     EXPECT_EQ(unpackedSpeeds->at(0).sourceType, 3);
@@ -193,7 +193,7 @@ TEST(KDFTraceConverter, Base64TextBreaksLinesAfterEvery76Characters)
 
 TEST(KDFTraceConverter, UnpackingRefusesWhatDoesNotHoldItsRecords)
 {
-    const QByteArray oneRecord = KDFTraceConverter::dataForHeartRateTrace({{ms(1000), 70, 1.0f, 10, 1.0f}});
+    const QByteArray oneRecord = KDFTraceConverter::dataForHeartRateTrace({{atMilliseconds(1000), 70, 1.0f, 10, 1.0f}});
     QByteArray twoAnnounced = oneRecord;
     twoAnnounced[3] = 2;
     const struct {

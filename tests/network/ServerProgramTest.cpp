@@ -19,7 +19,9 @@
 
 #include <memory>
 
-#ifdef KD_SERVER_PROGRAM
+#ifndef KD_SERVER_PROGRAM
+#error "the build names the server program (tests/network/CMakeLists.txt)"
+#endif
 
 namespace {
 using Measurement = KDDatabaseHeartRateMeasurement;
@@ -141,5 +143,3 @@ TEST(ServerProgram, LogsInAndSynchronisesAsASeparateProcessAndKeepsItsData)
     drainMainQueue();
     KDPersistentStore::setDefaultStore(nullptr);
 }
-
-#endif

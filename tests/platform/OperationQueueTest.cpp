@@ -35,7 +35,7 @@ private:
     bool m_open = false;
 };
 
-bool eventually(const std::function<bool()> &condition)
+bool eventuallyWithinFiveSeconds(const std::function<bool()> &condition)
 {
     QDeadlineTimer deadline(scaledTimeout(5000));
     while (!condition()) {
@@ -84,7 +84,7 @@ TEST(OperationQueue, HonoursMaxConcurrency)
             ++started;
             gate.wait();
         });
-    ASSERT_TRUE(eventually([&] { return started.load() == 3; }));
+    ASSERT_TRUE(eventuallyWithinFiveSeconds([&] { return started.load() == 3; }));
     EXPECT_EQ(queue.operationCount(), 6);
     EXPECT_EQ(queue.waitingOperationCount(), 3);
     gate.open();
@@ -102,7 +102,7 @@ TEST(OperationQueue, CancelAllDropsWaitingAndFlagsRunning)
         gate.wait();
         firstSawCancel = op.isCancelled();
     });
-    ASSERT_TRUE(eventually([&] { return first->isExecuting(); }));
+    ASSERT_TRUE(eventuallyWithinFiveSeconds([&] { return first->isExecuting(); }));
     for (int i = 0; i < 4; ++i)
         queue.addOperationWithBlock([&] { ++laterRuns; });
     EXPECT_EQ(queue.operationCount(), 5);

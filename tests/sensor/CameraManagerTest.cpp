@@ -31,7 +31,7 @@ constexpr std::uint32_t kSamples = 176 * 144; // sampled pixels of a 352 x 288 f
 // A recorded camera whose torch, exposure and focus commands and configuration locks are logged;
 // its lock can be made to fail and its supported modes narrowed. Frames: a lit fingertip (luma 75,
 // Cb 86) every 33 ms, `frames` of them.
-class FakeCamera : public SyntheticCaptureDevice {
+class ScriptedCamera : public SyntheticCaptureDevice {
 public:
     struct Options {
         CaptureDevicePosition position = CaptureDevicePosition::Back;
@@ -41,7 +41,7 @@ public:
         bool continuousOnly = false; // exposure and focus: continuous automatic only
     };
 
-    explicit FakeCamera(Options options)
+    explicit ScriptedCamera(Options options)
         : SyntheticCaptureDevice(
               [frames = options.frames](int index, VideoFrame &frame) {
                   if (index >= frames)
@@ -109,9 +109,9 @@ private:
     QStringList m_log;
 };
 
-std::shared_ptr<FakeCamera> camera(FakeCamera::Options options = {})
+std::shared_ptr<ScriptedCamera> camera(ScriptedCamera::Options options = {})
 {
-    return std::make_shared<FakeCamera>(options);
+    return std::make_shared<ScriptedCamera>(options);
 }
 
 // Installs the devices the manager finds for the test's lifetime.
@@ -256,7 +256,7 @@ TEST(CameraManager, TorchCommandsNeedAChangeALockAndATorch)
 {
     struct Case {
         const char *name;
-        FakeCamera::Options options;
+        ScriptedCamera::Options options;
         QStringList onLog; // commands sent for setActiveTorch(true)
     };
     const std::vector<Case> cases{

@@ -1,23 +1,23 @@
 #include "support/FakeScreenSaver.h"
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 }
 
 FakeScreenSaver::FakeScreenSaver(QDBusConnection connection)
     : m_connection(std::move(connection))
 {
     m_registered = m_connection.isConnected()
-        && m_connection.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
-        && m_connection.registerService(kService);
+        && m_connection.registerObject(kScreenSaverPath, this, QDBusConnection::ExportAllSlots)
+        && m_connection.registerService(kScreenSaverService);
 }
 
 FakeScreenSaver::~FakeScreenSaver()
 {
     if (m_registered) {
-        m_connection.unregisterService(kService);
-        m_connection.unregisterObject(kPath);
+        m_connection.unregisterService(kScreenSaverService);
+        m_connection.unregisterObject(kScreenSaverPath);
     }
 }
 

@@ -56,6 +56,11 @@ TestServerReply TestServerReply::json(int status, const QVariantMap &object)
     return reply;
 }
 
+TestServerReply TestServerReply::error(int status, const QString &why)
+{
+    return json(status, {{QStringLiteral("error"), why}});
+}
+
 TestServerReply TestServerReply::raw(int status, const QByteArray &body, const QByteArray &contentType)
 {
     TestServerReply reply;
@@ -361,7 +366,7 @@ TestServerReply TestServer::refusal() const
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_refusal == Refusal::Challenge
         ? TestServerReply::challenge()
-        : TestServerReply::json(401, {{QStringLiteral("error"), QStringLiteral("no session")}});
+        : TestServerReply::error(401, QStringLiteral("no session"));
 }
 
 void TestServer::handle(const httplib::Request &request, httplib::Response &response)
@@ -428,7 +433,7 @@ TestServerReply TestServer::answer(TestServerRequest &request)
     }
     // The checks every request passes: the version query and the application's signature.
     if (requiresSignature && request.query.queryItemValue(QStringLiteral("version")) != QLatin1String("1"))
-        return TestServerReply::json(400, {{QStringLiteral("error"), QStringLiteral("version=1 missing")}});
+        return TestServerReply::error(400, QStringLiteral("version=1 missing"));
     const QByteArray expected = QCryptographicHash::hash(
         QStringLiteral("--%1--%2--%3--")
             .arg(QString::fromUtf8(request.header("x-app-key")), kAppSecret, QString::fromUtf8(request.header("x-date")))

@@ -82,6 +82,8 @@ struct TestServerReply {
     int dripChunkBytes = 1;           // one piece per interval (ended early by stop())
 
     static TestServerReply json(int status, const QVariantMap &object);
+    // A refusal as the server words it: {"error": why}.
+    static TestServerReply error(int status, const QString &why);
     static TestServerReply raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
     // 401 with a WWW-Authenticate header.
     static TestServerReply challenge();

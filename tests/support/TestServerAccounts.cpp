@@ -8,10 +8,6 @@ TestServerReply ok(const QVariantMap &object = {})
     return TestServerReply::json(200, object);
 }
 
-TestServerReply failure(int status, const QString &why)
-{
-    return TestServerReply::json(status, {{QStringLiteral("error"), why}});
-}
 
 const QStringList kProfileKeys = {QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("height"),
                                   QStringLiteral("weight"),    QStringLiteral("gender"),   QStringLiteral("birthday"),
@@ -39,14 +35,14 @@ void TestServer::installAccountRoutes()
                     userId = entry.first;
             }
         }
-        return userId ? loggedIn(userId) : failure(402, QStringLiteral("credentials refused"));
+        return userId ? loggedIn(userId) : TestServerReply::error(402, QStringLiteral("credentials refused"));
     });
 
     addRoute(QStringLiteral("POST"), QStringLiteral("/auth/loginFb"), false, [this, loggedIn](const TestServerRequest &request, const auto &) {
         const QVariantMap body = request.json();
         const QString token = body.value(QStringLiteral("accessToken")).toString();
         if (body.value(QStringLiteral("tokenType")).toString() != QLatin1String("OAuth2.0"))
-            return failure(400, QStringLiteral("token type"));
+            return TestServerReply::error(400, QStringLiteral("token type"));
         quint64 userId = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -55,7 +51,7 @@ void TestServer::installAccountRoutes()
                     userId = entry.first;
             }
         }
-        return userId ? loggedIn(userId) : failure(402, QStringLiteral("token refused"));
+        return userId ? loggedIn(userId) : TestServerReply::error(402, QStringLiteral("token refused"));
     });
 
     addRoute(QStringLiteral("POST"), QStringLiteral("/auth/register"), false, [this](const TestServerRequest &request, const auto &) {
@@ -64,9 +60,9 @@ void TestServer::installAccountRoutes()
         const QString password = body.value(QStringLiteral("password")).toString();
         const QString token = body.value(QStringLiteral("accessToken")).toString();
         if (email.isEmpty() || (password.isEmpty() && token.isEmpty()))
-            return failure(400, QStringLiteral("e-mail and password or token needed"));
+            return TestServerReply::error(400, QStringLiteral("e-mail and password or token needed"));
         if (hasUserWithEmail(email))
-            return failure(460, QStringLiteral("e-mail already registered"));
+            return TestServerReply::error(460, QStringLiteral("e-mail already registered"));
         QVariantMap userData = body.value(QStringLiteral("userData")).toMap();
         userData.remove(QStringLiteral("locale"));
         const quint64 userId = addUser(email, password, userData, token);
@@ -93,7 +89,7 @@ void TestServer::installAccountRoutes()
     addRoute(QStringLiteral("POST"), QStringLiteral("/auth/resetPassword"), false, [this](const TestServerRequest &request, const auto &) {
         return hasUserWithEmail(request.json().value(QStringLiteral("email")).toString())
             ? ok()
-            : failure(402, QStringLiteral("e-mail not registered"));
+            : TestServerReply::error(402, QStringLiteral("e-mail not registered"));
     });
 
     addRoute(QStringLiteral("POST"), QStringLiteral("/auth/logout"), false, [this](const TestServerRequest &request, const auto &) {
@@ -107,14 +103,14 @@ void TestServer::installAccountRoutes()
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_accounts.find(userId);
         if (it == m_accounts.end())
-            return failure(404, QStringLiteral("no such user"));
+            return TestServerReply::error(404, QStringLiteral("no such user"));
         return ok({{QStringLiteral("userData"), it->second.userData}, {QStringLiteral("dataChanged"), false}});
     });
 
     addRoute(QStringLiteral("POST"), QStringLiteral("/users/(\\d+)"), true, [this](const TestServerRequest &request, const QRegularExpressionMatch &match) {
         const quint64 userId = match.captured(1).toULongLong();
         if (request.sessionUserId != userId)
-            return failure(403, QStringLiteral("not your profile"));
+            return TestServerReply::error(403, QStringLiteral("not your profile"));
         const QVariantMap body = request.json();
         std::lock_guard<std::mutex> lock(m_mutex);
         Account &account = m_accounts[userId];
@@ -128,14 +124,14 @@ void TestServer::installAccountRoutes()
     addRoute(QStringLiteral("POST"), QStringLiteral("/users/(\\d+)/avatar"), true, [this](const TestServerRequest &request, const QRegularExpressionMatch &match) {
         const quint64 userId = match.captured(1).toULongLong();
         if (request.sessionUserId != userId)
-            return failure(403, QStringLiteral("not your profile"));
+            return TestServerReply::error(403, QStringLiteral("not your profile"));
         if (request.header("content-type") != "multipart/form-data; boundary=AaB03x")
-            return failure(400, QStringLiteral("multipart content type expected"));
+            return TestServerReply::error(400, QStringLiteral("multipart content type expected"));
         const QByteArray prefix = "--AaB03x\r\nContent-Disposition: form-data; name=\"avatar\" \r\nContent-Type: image/jpeg\r\n\r\n";
         const QByteArray suffix = "--AaB03x--\r\n";
         const QByteArray &body = request.body;
         if (!body.startsWith(prefix) || !body.endsWith(suffix) || body.size() < prefix.size() + suffix.size())
-            return failure(400, QStringLiteral("malformed avatar body"));
+            return TestServerReply::error(400, QStringLiteral("malformed avatar body"));
         const QByteArray jpeg = body.mid(prefix.size(), body.size() - prefix.size() - suffix.size());
         {
             std::lock_guard<std::mutex> lock(m_mutex);

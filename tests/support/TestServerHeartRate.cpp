@@ -11,11 +11,6 @@
 #include <optional>
 
 namespace {
-TestServerReply failure(int status, const QString &why)
-{
-    return TestServerReply::json(status, {{QStringLiteral("error"), why}});
-}
-
 // A decimal text of an integer (what the client sends for ids and times).
 std::optional<qint64> integerText(const QVariant &value)
 {
@@ -134,10 +129,10 @@ void TestServer::installHeartRateRoutes()
              [this](const TestServerRequest &request, const QRegularExpressionMatch &match) {
                  const quint64 userId = match.captured(1).toULongLong();
                  if (request.sessionUserId != userId)
-                     return failure(403, QStringLiteral("not your measurements"));
+                     return TestServerReply::error(403, QStringLiteral("not your measurements"));
                  const QVariant groups = request.json().value(QStringLiteral("measureGroups"));
                  if (groups.typeId() != QMetaType::QVariantList)
-                     return failure(400, QStringLiteral("measureGroups expected"));
+                     return TestServerReply::error(400, QStringLiteral("measureGroups expected"));
                  std::vector<HeartRateRecord> parsed;
                  for (const QVariant &element : groups.toList()) {
                      const QVariantMap group = element.toMap();
@@ -147,7 +142,7 @@ void TestServer::installHeartRateRoutes()
                      const QStringList members = group.keys();
                      if (!date || !typed || measures.typeId() != QMetaType::QVariantMap
                          || members != QStringList{QStringLiteral("date"), QStringLiteral("measures")})
-                         return failure(400, QStringLiteral("malformed measure group"));
+                         return TestServerReply::error(400, QStringLiteral("malformed measure group"));
                      HeartRateRecord record;
                      record.date = *date;
                      record.measures = *typed;
@@ -175,18 +170,18 @@ void TestServer::installHeartRateRoutes()
         if (body.contains(QStringLiteral("lastUpdatedAt"))) {
             const std::optional<qint64> parsed = integerText(body.value(QStringLiteral("lastUpdatedAt")));
             if (!parsed)
-                return failure(400, QStringLiteral("lastUpdatedAt must be milliseconds as text"));
+                return TestServerReply::error(400, QStringLiteral("lastUpdatedAt must be milliseconds as text"));
             since = *parsed;
         }
         QList<qint64> toDelete;
         if (body.contains(QStringLiteral("measurementsToBeDeleted"))) {
             const QVariant ids = body.value(QStringLiteral("measurementsToBeDeleted"));
             if (ids.typeId() != QMetaType::QVariantList)
-                return failure(400, QStringLiteral("measurementsToBeDeleted must be a list"));
+                return TestServerReply::error(400, QStringLiteral("measurementsToBeDeleted must be a list"));
             for (const QVariant &id : ids.toList()) {
                 const std::optional<qint64> parsed = integerText(id);
                 if (!parsed)
-                    return failure(400, QStringLiteral("ids must be texts of digits"));
+                    return TestServerReply::error(400, QStringLiteral("ids must be texts of digits"));
                 toDelete.append(*parsed);
             }
         }

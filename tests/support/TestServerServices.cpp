@@ -3,11 +3,6 @@
 #include "support/TestServer.h"
 
 namespace {
-TestServerReply failure(int status, const QString &why)
-{
-    return TestServerReply::json(status, {{QStringLiteral("error"), why}});
-}
-
 // The text the server writes for a post: the measurement's rate, or the event's key and figures.
 QString postText(const QString &postKey, const QVariantMap &parameters)
 {
@@ -76,7 +71,7 @@ void TestServer::installServiceRoutes()
         bool ok = false;
         const qint64 sinceMs = since.toString().toLongLong(&ok);
         if (since.typeId() != QMetaType::QString || !ok)
-            return failure(400, QStringLiteral("lastUpdatedAt must be milliseconds as text"));
+            return TestServerReply::error(400, QStringLiteral("lastUpdatedAt must be milliseconds as text"));
         std::lock_guard<std::mutex> lock(m_mutex);
         QVariantMap reply = gamificationChangesLocked(request.sessionUserId, sinceMs);
         if (reply.isEmpty())
@@ -92,7 +87,7 @@ void TestServer::installServiceRoutes()
                  const QString postKey = body.value(QStringLiteral("postKey")).toString();
                  const QVariant parameters = body.value(QStringLiteral("parameters"));
                  if (postKey.isEmpty() || parameters.typeId() != QMetaType::QVariantMap)
-                     return failure(400, QStringLiteral("postKey and parameters expected"));
+                     return TestServerReply::error(400, QStringLiteral("postKey and parameters expected"));
                  const QVariantMap facts = parameters.toMap();
                  const QString text = postText(postKey, facts);
                  const QString url = QStringLiteral("%1/share/%2?community=%3").arg(baseURL(), postKey, community);
@@ -107,11 +102,11 @@ void TestServer::installServiceRoutes()
                  }
                  if (community == QLatin1String("twitter")) {
                      if (facts.contains(QStringLiteral("message")))
-                         return failure(400, QStringLiteral("a tweet carries no user message"));
+                         return TestServerReply::error(400, QStringLiteral("a tweet carries no user message"));
                      return TestServerReply::json(200, {{QStringLiteral("message"), text}});
                  }
                  if (community == QLatin1String("gplus"))
                      return TestServerReply::json(200, {{QStringLiteral("url"), url}, {QStringLiteral("message"), text}});
-                 return failure(404, QStringLiteral("no such community"));
+                 return TestServerReply::error(404, QStringLiteral("no such community"));
              });
 }

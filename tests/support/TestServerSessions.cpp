@@ -6,11 +6,6 @@
 #include <QStringList>
 
 namespace {
-TestServerReply failure(int status, const QString &why)
-{
-    return TestServerReply::json(status, {{QStringLiteral("error"), why}});
-}
-
 // Trace members that the details leave out unless asked for, per data object.
 const struct {
     const char *data;
@@ -40,7 +35,7 @@ void TestServer::installSessionRoutes()
             QVariantMap body = request.json();
             const QString startTime = body.value(QStringLiteral("startTime")).toString();
             if (startTime.isEmpty() || body.value(QStringLiteral("sportTypeId")).toString().isEmpty())
-                return failure(400, QStringLiteral("startTime and sportTypeId expected"));
+                return TestServerReply::error(400, QStringLiteral("startTime and sportTypeId expected"));
             const qint64 oldId = body.value(QStringLiteral("oldSessionId")).toString().toLongLong();
             const QVariant gamification = body.take(QStringLiteral("gamification"));
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -49,7 +44,7 @@ void TestServer::installSessionRoutes()
                 return oldId != 0 && s.value(QStringLiteral("id")).toLongLong() == oldId;
             });
             if (oldId != 0 && known == sessions.end())
-                return failure(404, QStringLiteral("no such session"));
+                return TestServerReply::error(404, QStringLiteral("no such session"));
             body.insert(QStringLiteral("id"), oldId != 0 ? oldId : m_nextRecordId++);
             body.insert(QStringLiteral("updatedAt"), serverTimeLocked());
             body.insert(QStringLiteral("manual"), manual);
@@ -84,7 +79,7 @@ void TestServer::installSessionRoutes()
                      }
                  }
                  if (session.isEmpty())
-                     return failure(404, QStringLiteral("no such session"));
+                     return TestServerReply::error(404, QStringLiteral("no such session"));
                  session.remove(QStringLiteral("oldSessionId"));
                  for (const auto &trace : kTraces) {
                      const QString key = QLatin1String(trace.data);

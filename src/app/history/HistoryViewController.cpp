@@ -46,7 +46,7 @@ namespace {
 constexpr int kPlaceholderImageGap = 18;  // between the placeholder's picture and its button
 constexpr QSize kMeasureButtonSize{220, 50};
 
-QString upper(const QString &text)
+QString upperCased(const QString &text)
 {
     return DeviceProfile::current().locale.toUpper(text);
 }
@@ -162,7 +162,7 @@ void HistoryViewController::viewDidLoad()
 void HistoryViewController::localizeUI()
 {
     const KDLocalization &strings = KDLocalization::sharedLocalization();
-    m_measureNowButton->setTitle(upper(strings.localizedStringWithKey(QStringLiteral("measure now"), QStringLiteral("measure now - button text"))),
+    m_measureNowButton->setTitle(upperCased(strings.localizedStringWithKey(QStringLiteral("measure now"), QStringLiteral("measure now - button text"))),
                                  Button::Normal);
     const QString title = strings.localizedStringWithKey(QStringLiteral("History"), QStringLiteral("History as title"));
     tabBarItem()->setTitle(title);

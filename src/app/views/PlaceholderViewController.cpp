@@ -6,7 +6,7 @@
 #include "stylesheet/KDStyleSheet.h"
 
 namespace {
-constexpr int kTitleHeight = 30;
+constexpr int kPlaceholderTitleHeight = 30;
 }
 
 PlaceholderViewController::PlaceholderViewController(const QString &title, QObject *parent)
@@ -32,5 +32,5 @@ void PlaceholderViewController::viewDidLoad()
 void PlaceholderViewController::viewDidLayoutSubviews()
 {
     const QRect bounds = view()->bounds();
-    m_titleLabel->setFrame(QRect(0, (bounds.height() - kTitleHeight) / 2, bounds.width(), kTitleHeight));
+    m_titleLabel->setFrame(QRect(0, (bounds.height() - kPlaceholderTitleHeight) / 2, bounds.width(), kPlaceholderTitleHeight));
 }

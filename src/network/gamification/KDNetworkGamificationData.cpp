@@ -3,7 +3,7 @@
 #include <QStringList>
 
 namespace {
-const QString kNil = QStringLiteral("(null)");
+const QString kNilText = QStringLiteral("(null)");
 }
 
 QString KDNetworkGamificationData::description() const
@@ -16,10 +16,10 @@ QString KDNetworkGamificationData::description() const
     }
     const QString percentage = QString::asprintf("%2.1f", state ? double(state->fulfilledPercentage) * 100.0 : 0.0);
     return QLatin1Char('[') + resourceType + QStringLiteral("] (id ") + QString::number(resourceId) + QStringLiteral(") ")
-        + (content ? content->title : kNil) + QStringLiteral(" / ") + percentage + QStringLiteral("% - ")
+        + (content ? content->title : kNilText) + QStringLiteral(" / ") + percentage + QStringLiteral("% - ")
         + QString::number(state && state->fulfilled ? 1 : 0) + QStringLiteral(" / cat: ")
-        + (content ? content->categoryName : kNil) + QStringLiteral(" / grp: ") + (content ? content->groupType : kNil)
+        + (content ? content->categoryName : kNilText) + QStringLiteral(" / grp: ") + (content ? content->groupType : kNilText)
         + QLatin1Char(' ') + QString::number(content ? content->groupPriority : 0) + QLatin1Char(' ')
-        + (content ? content->groupName : kNil) + QStringLiteral(" / values: ")
-        + (state ? QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')') : kNil);
+        + (content ? content->groupName : kNilText) + QStringLiteral(" / values: ")
+        + (state ? QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')') : kNilText);
 }

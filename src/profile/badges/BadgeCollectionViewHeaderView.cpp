@@ -11,7 +11,7 @@ const QString BadgeCollectionViewHeaderView::kReuseIdentifier = QStringLiteral("
 const QString BadgeCollectionViewHeaderView::kDownloadButtonImageName = QStringLiteral("me_download_button.png");
 
 namespace {
-const QString kFontName = QStringLiteral("ChaletComprime-CologneSixty");
+const QString kHeaderFontName = QStringLiteral("ChaletComprime-CologneSixty");
 }
 
 BadgeCollectionViewHeaderView::BadgeCollectionViewHeaderView(QWidget *parent)
@@ -21,16 +21,16 @@ BadgeCollectionViewHeaderView::BadgeCollectionViewHeaderView(QWidget *parent)
     m_titleImageView = new ImageView(this);
     m_titleImageView->setContentMode(ImageView::ScaleAspectFit);
     m_titleLabel = new Label(this);
-    m_titleLabel->setFont(Font::named(kFontName, 17));
+    m_titleLabel->setFont(Font::named(kHeaderFontName, 17));
     m_titleLabel->setTextColor(Qt::white);
     m_progressLabel = new Label(this);
-    m_progressLabel->setFont(Font::named(kFontName, 15));
+    m_progressLabel->setFont(Font::named(kHeaderFontName, 15));
     m_progressLabel->setTextColor(QColor(0xd0, 0xd4, 0xd8));
     m_progressLabel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_downloadButton = new Button(this);
     m_downloadButton->setBackgroundImage(Image::named(kDownloadButtonImageName).stretchableImageWithLeftCapWidth(10, 10));
     m_downloadButton->setTitleColor(Qt::white);
-    m_downloadButton->setFont(Font::named(kFontName, 14));
+    m_downloadButton->setFont(Font::named(kHeaderFontName, 14));
     m_downloadButton->addAction([this] { downloadButtonTapped(); });
     setHeaderViewActionType(Progress);
     setFrame(QRect(0, 0, 320, kHeight));

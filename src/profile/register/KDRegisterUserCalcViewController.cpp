@@ -7,7 +7,7 @@
 #include <cmath>
 
 namespace {
-constexpr int kRowHeight = 43;
+constexpr int kCalcRowHeight = 43;
 constexpr int kComponentWidth = 67;
 constexpr double kDefaultKilograms = 75.0;
 constexpr double kDefaultPounds = 165.0;
@@ -137,7 +137,7 @@ int KDRegisterUserCalcViewController::pickerViewWidthForComponent(PickerView *, 
 
 int KDRegisterUserCalcViewController::pickerViewRowHeightForComponent(PickerView *, int)
 {
-    return kRowHeight;
+    return kCalcRowHeight;
 }
 
 void KDRegisterUserCalcViewController::pickerViewDidSelectRow(PickerView *, int row, int component)

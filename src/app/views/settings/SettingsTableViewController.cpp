@@ -19,7 +19,7 @@ const QString SettingsTableViewController::kShopIconName = QStringLiteral("icn_s
 const QString SettingsTableViewController::kTourIconName = QStringLiteral("icn_settings_tour");
 
 namespace {
-constexpr int kRowHeight = 44;
+constexpr int kTableRowHeight = 44;
 constexpr int kLastRowHeight = 41;
 constexpr int kSingleRowHeight = 38;
 
@@ -99,7 +99,7 @@ int SettingsTableViewController::tableViewHeightForRowAtIndexPath(TableView *, c
     const int rows = indexPath.section >= 0 && indexPath.section < objects().size() ? int(objects()[indexPath.section].size()) : 0;
     if (rows == 1)
         return kSingleRowHeight;
-    return indexPath.row == rows - 1 ? kLastRowHeight : kRowHeight;
+    return indexPath.row == rows - 1 ? kLastRowHeight : kTableRowHeight;
 }
 
 void SettingsTableViewController::tableViewDidSelectRowAtIndexPath(TableView *, const IndexPath &indexPath)

@@ -64,14 +64,14 @@ namespace {
 constexpr int kLoginViewHeight = 150;
 constexpr int kTableViewHeight = 255;
 constexpr int kButtonHeight = 44;
-constexpr int kGap = 6;
+constexpr int kSectionGap = 6;
 constexpr int kVersionHeight = 20;
 constexpr int kBottomMargin = 16; // clear of the raised measure button
 constexpr int kContentViewHeight =
-    kLoginViewHeight + kTableViewHeight + kGap + kButtonHeight + kGap + kButtonHeight + kGap + kVersionHeight + kBottomMargin;
+    kLoginViewHeight + kTableViewHeight + kSectionGap + kButtonHeight + kSectionGap + kButtonHeight + kSectionGap + kVersionHeight + kBottomMargin;
 constexpr int kSideMargin = 10;
 constexpr int kTextMargin = 15;
-constexpr int kRowHeight = 44;
+constexpr int kSettingsRowHeight = 44;
 
 const QString kLoginTitle = QStringLiteral("Login");
 const QString kLoginHeadline = QStringLiteral("Login to Kordavent");
@@ -256,9 +256,9 @@ void SettingsViewController::layoutViews()
 
     int y = m_loginViewHeight;
     m_tableContainer->setFrame(QRect(0, y, width, m_tableViewHeight));
-    y += m_tableViewHeight + kGap;
+    y += m_tableViewHeight + kSectionGap;
     m_crossPromoButton->setFrame(QRect(kSideMargin, y, width - 2 * kSideMargin, kButtonHeight));
-    y += kButtonHeight + kGap;
+    y += kButtonHeight + kSectionGap;
     m_logoutButton->setFrame(QRect(kSideMargin, y, width - 2 * kSideMargin, m_logoutButtonHeight));
     m_versionLabel->setFrame(QRect(0, m_contentViewHeight - kBottomMargin - kVersionHeight, width, kVersionHeight));
 }
@@ -406,7 +406,7 @@ int SettingsViewController::tableViewHeightForRowAtIndexPath(TableView *, const 
 {
     if (indexPath.section == 0 && indexPath.row == 1 && !m_userLoggedIn)
         return 0;
-    return kRowHeight;
+    return kSettingsRowHeight;
 }
 
 void SettingsViewController::prepareForSegue(StoryboardSegue &segue, QObject *)
