@@ -70,8 +70,6 @@ public:
     bool canSetSessionPreset(const QString &preset) const;
     void setSessionPreset(const QString &preset);
     QString sessionPreset() const;
-    // Frame size of a preset.
-    static void frameSizeForPreset(const QString &preset, int *width, int *height);
 
     void beginConfiguration();
     void commitConfiguration();
