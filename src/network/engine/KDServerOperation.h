@@ -111,8 +111,11 @@ public:
     // only when the engine allows it).
     std::optional<KDNURLRequest> getURLRequestWithString(const KDNetworkEngine &engine, const QString &path) const;
     std::optional<KDNURLRequest> getNormalURLRequest(const KDNetworkEngine &engine) const;
-    // The login of the engine's user (access token, or e-mail and password); null when the user
-    // has no usable credentials or the engine dropped them.
+    // The login request of the engine's current account: POST "/auth/loginFb" with the access token
+    // of a Facebook user, else POST "/auth/login" with e-mail and password. Null when the account
+    // has neither, when the engine dropped its credentials, or when no usable URL can be made.
+    // The operation's own tries (`run`) do not call it: they make the same request from the account
+    // snapshot that they have checked against the request's account generation.
     std::optional<KDNURLRequest> getLoginURLRequest(const KDNetworkEngine &engine) const;
     // Adds "X-App-Key", "X-App-Version", "X-Date" and "X-Auth-Token" for `now`; false when the
     // engine lacks its key, version or secret.
