@@ -2,9 +2,10 @@
 //
 // Measures a recording as the application measures a fingertip on the camera and saves the
 // measurement in the store of a data folder: --data DIR, else $KD_DATA_DIR, else a temporary folder
-// that is removed at exit (the user's data is only touched when asked). FILE is a colour trace (a CSV
-// file with the header "time,R,G,B", time in milliseconds) or a video file. The replay runs as fast
-// as the pipeline allows, or at the recording's pace with --realtime.
+// that is removed at exit (the user's data is only touched when asked). Like the application's own
+// data folder, the folder is made (or set) readable by its owner only (0700) and its files 0600.
+// FILE is a colour trace (a CSV file with the header "time,R,G,B", time in milliseconds) or a video
+// file. The replay runs as fast as the pipeline allows, or at the recording's pace with --realtime.
 //
 // The measurement belongs to the data folder's current user, as one taken on the measure screen
 // does, so that the application's history shows it: the user the application names as current
@@ -135,11 +136,12 @@ int main(int argc, char **argv)
         }
         dataDirectory = temporary->path();
     }
-    if (!QDir().mkpath(dataDirectory)) {
+    // Made (or set) readable by its owner only, with owner-only files, as the application's own.
+    Paths::setRoot(dataDirectory);
+    if (!QFileInfo(Paths::dataDirectory()).isDir()) {
         printError(QStringLiteral("cannot make the data folder %1").arg(dataDirectory));
         return 2;
     }
-    Paths::setRoot(dataDirectory);
     std::shared_ptr<KDPersistentStore> store;
     const KDDatabaseError storeError = KDPersistentStore::open(QDir(dataDirectory).filePath(KDPersistentStore::kStoreFileName), &store);
     if (!storeError.ok()) {

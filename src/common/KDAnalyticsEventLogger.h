@@ -40,8 +40,8 @@ public:
 private:
     void append(const QString &eventName, const QVariantMap *parameters);
     void appendLine(const QJsonObject &line);
-    QString m_filePath;
-    std::mutex m_mutex;
+    const QString m_filePath;
+    std::mutex m_mutex; // held while a line is appended to the file: one writer at a time
 };
 
 // Feeds the given backend, or the shared one at each event when none is given.

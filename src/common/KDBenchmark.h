@@ -28,8 +28,8 @@ private:
     KDBenchmark() = default;
 
     mutable std::mutex m_mutex;
-    QDateTime m_date;
-    QString m_message;
-    qint64 m_startMonotonic = 0;
-    bool m_running = false;
+    QDateTime m_date;            // guarded by m_mutex
+    QString m_message;           // guarded by m_mutex
+    qint64 m_startMonotonic = 0; // guarded by m_mutex
+    bool m_running = false;      // guarded by m_mutex
 };

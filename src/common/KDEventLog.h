@@ -28,5 +28,5 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<KDEventLogger>> m_loggers;
+    std::vector<std::shared_ptr<KDEventLogger>> m_loggers; // guarded by m_mutex
 };

@@ -43,10 +43,10 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    mutable std::shared_ptr<Bundle> m_localizationBundle;
-    QString m_localizationBundlePath;
-    QString m_defaultLocalizationTable;
-    bool m_bundleExists = false;
+    mutable std::shared_ptr<Bundle> m_localizationBundle; // guarded by m_mutex
+    QString m_localizationBundlePath;                     // guarded by m_mutex
+    QString m_defaultLocalizationTable;                   // guarded by m_mutex
+    bool m_bundleExists = false;                          // set once, by the constructor
 };
 
 // Shorthand for the two-argument lookup of the shared instance.

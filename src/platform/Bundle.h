@@ -56,6 +56,6 @@ private:
 
     QString m_path;
     mutable std::mutex m_mutex;
-    mutable std::map<QString, std::unique_ptr<QVariantMap>> m_tables; // "lang/table" -> entries (null: absent)
-    mutable std::unique_ptr<QVariantMap> m_info;
+    mutable std::map<QString, std::unique_ptr<QVariantMap>> m_tables; // guarded by m_mutex; "lang/table" -> entries (null: absent)
+    mutable std::unique_ptr<QVariantMap> m_info;                      // guarded by m_mutex
 };

@@ -36,7 +36,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<std::pair<QString, QString>, QString> m_secrets;
+    std::map<std::pair<QString, QString>, QString> m_secrets; // guarded by m_mutex
 };
 
 // The desktop's secret service (Secret Service or KWallet) through QtKeychain, never with its

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QTimer>
 
 void MainQueue::async(std::function<void()> fn)
 {
@@ -14,13 +13,6 @@ void MainQueue::async(std::function<void()> fn)
     if (!app)
         return;
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-
-void MainQueue::asyncAfter(int milliseconds, std::function<void()> fn)
-{
-    async([milliseconds, fn = std::move(fn)]() mutable {
-        QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(fn));
-    });
 }
 
 void MainQueue::sync(const std::function<void()> &fn)

@@ -10,8 +10,6 @@ class MainQueue {
 public:
     // Queues fn on the main thread. Safe from any thread, including the main thread itself.
     static void async(std::function<void()> fn);
-    // Queues fn on the main thread after at least `milliseconds`.
-    static void asyncAfter(int milliseconds, std::function<void()> fn);
     // Runs fn on the main thread and waits for it; runs it at once when called on the main thread.
     static void sync(const std::function<void()>& fn);
     // True on the thread that owns the QCoreApplication.

@@ -69,5 +69,5 @@ private:
     void removeEntry(const std::shared_ptr<ObserverToken::Entry> &entry);
 
     std::mutex m_mutex;
-    std::vector<std::shared_ptr<ObserverToken::Entry>> m_entries;
+    std::vector<std::shared_ptr<ObserverToken::Entry>> m_entries; // guarded by m_mutex
 };

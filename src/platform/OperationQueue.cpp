@@ -90,22 +90,6 @@ bool OperationQueue::isSuspended() const
     return m_suspended;
 }
 
-void OperationQueue::setMaxConcurrentOperationCount(int count)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_maxConcurrent = std::max(1, count);
-        startWorkersLocked();
-    }
-    m_wake.notify_all();
-}
-
-int OperationQueue::maxConcurrentOperationCount() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_maxConcurrent;
-}
-
 int OperationQueue::operationCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -56,8 +56,7 @@ public:
     void cancelAllOperations();
     void setSuspended(bool suspended);
     bool isSuspended() const;
-    void setMaxConcurrentOperationCount(int count);
-    int maxConcurrentOperationCount() const;
+    int maxConcurrentOperationCount() const { return m_maxConcurrent; }
 
     // Waiting plus running operations.
     int operationCount() const;
@@ -73,15 +72,15 @@ private:
     void workerLoop();
     void startWorkersLocked();
 
-    QString m_name;
+    const QString m_name;
+    const int m_maxConcurrent;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<OperationPtr> m_waiting;
-    std::vector<OperationPtr> m_running;
-    std::vector<QThread *> m_workers;
-    int m_maxConcurrent;
-    int m_idleWorkers = 0;
-    bool m_suspended = false;
-    bool m_stopping = false;
+    std::deque<OperationPtr> m_waiting;  // guarded by m_mutex
+    std::vector<OperationPtr> m_running; // guarded by m_mutex
+    std::vector<QThread *> m_workers;    // guarded by m_mutex
+    int m_idleWorkers = 0;               // guarded by m_mutex
+    bool m_suspended = false;            // guarded by m_mutex
+    bool m_stopping = false;             // guarded by m_mutex
 };

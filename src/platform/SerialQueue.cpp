@@ -48,12 +48,6 @@ bool SerialQueue::isCurrent() const
     return QThread::currentThread() == m_thread;
 }
 
-int SerialQueue::pendingCount() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_calls.size());
-}
-
 void SerialQueue::run()
 {
     for (;;) {

@@ -26,16 +26,14 @@ public:
     void sync(const std::function<void()> &fn);
     bool isCurrent() const;
     QString name() const { return m_name; }
-    // Number of calls queued and not yet started.
-    int pendingCount() const;
 
 private:
     void run();
 
     QString m_name;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_calls;
-    bool m_stopping = false;
+    std::deque<std::function<void()>> m_calls; // guarded by m_mutex
+    bool m_stopping = false;                   // guarded by m_mutex
     QThread *m_thread = nullptr;
 };

@@ -83,8 +83,9 @@ private:
     std::unique_ptr<SerialQueue> m_captureQueue;
     CaptureSession m_session;
     VideoDataOutput m_videoOutput;
-    mutable std::mutex m_mutex; // guards the input and the handler's replacement
-    std::shared_ptr<CaptureDevice> m_videoInput;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<CaptureDevice> m_videoInput; // guarded by m_mutex
+    // Guarded by m_mutex; replaced only on the capture queue, which therefore reads it without the lock.
     SampleBufferHandler m_sampleBufferHandler;
     std::atomic<bool> m_activeTorch{false};
 };

@@ -151,12 +151,13 @@ private:
 
     // Shared between the capture queue, the owner's thread, the work queue and the main queue.
     mutable std::mutex m_controlMutex;
-    bool m_active = false;
-    std::optional<double> m_measurementStartedDate;
-    bool m_timeOutReported = false;
-    // A finish is on its way to the main queue; a stop before it arrives drops it (no record).
+    bool m_active = false;                          // guarded by m_controlMutex
+    std::optional<double> m_measurementStartedDate; // guarded by m_controlMutex
+    bool m_timeOutReported = false;                 // guarded by m_controlMutex
+    // Guarded by m_controlMutex: a finish is on its way to the main queue; a stop before it
+    // arrives drops it (no record).
     bool m_finishPending = false;
-    double m_startTimeStamp = 0.0;
+    double m_startTimeStamp = 0.0;                  // guarded by m_controlMutex
     // Bumped by every start, stop, completion and time-out: a queued frame of an older generation
     // is dropped, and reports stop once the generation of the running frame is over.
     std::atomic<std::uint64_t> m_generation{0};

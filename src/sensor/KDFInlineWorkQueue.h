@@ -23,7 +23,7 @@ private:
     void drain(std::unique_lock<std::mutex> &lock);
 
     mutable std::mutex m_mutex;
-    std::deque<Operation> m_waiting;
-    bool m_running = false;
-    bool m_suspended = false;
+    std::deque<Operation> m_waiting; // guarded by m_mutex
+    bool m_running = false;          // guarded by m_mutex
+    bool m_suspended = false;        // guarded by m_mutex
 };

@@ -24,7 +24,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::deque<Operation> m_waiting;
-    int m_running = 0;
-    bool m_suspended = false;
+    std::deque<Operation> m_waiting; // guarded by m_mutex
+    int m_running = 0;               // guarded by m_mutex
+    bool m_suspended = false;        // guarded by m_mutex
 };

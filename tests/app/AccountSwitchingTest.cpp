@@ -14,12 +14,13 @@
 #include "support/Screenshots.h"
 
 namespace {
-TestServerReply replyWithStatus(int status, int delayMilliseconds = 0)
+// A reply with the status; a held one waits at the server until the test releases it.
+TestServerReply replyWithStatus(int status, bool held = false)
 {
     TestServerReply reply;
     reply.status = status;
     reply.body = "{}";
-    reply.delayMilliseconds = delayMilliseconds;
+    reply.holdUntilReleased = held;
     return reply;
 }
 
@@ -214,9 +215,12 @@ TEST_F(AccountSwitchingTest, AFailureAnsweredAfterALogoutIsIgnored)
     storeLoggedInUser();
     TestAppDelegate &app = launch();
     finishStartUp();
-    testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(402, 300));
+    testServer.enqueue(QStringLiteral("GET"), QStringLiteral("/settings/apps"), replyWithStatus(402, true));
+    const int sent = testServer.requestCountTo(QStringLiteral("/settings/apps"));
     bool answered = false;
     engine->requestServerSettings([&](const auto &) { answered = true; }, [&](const auto &) { answered = true; });
+    // The request waits at the server while the user logs out.
+    ASSERT_TRUE(waitUntil([&] { return testServer.requestCountTo(QStringLiteral("/settings/apps")) > sent; }));
     auto *settings = qobject_cast<SettingsViewController *>(app.settingsViewController());
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->delegate(), &app);
@@ -224,6 +228,7 @@ TEST_F(AccountSwitchingTest, AFailureAnsweredAfterALogoutIsIgnored)
     app.settingsViewControllerAsksToShowLogin(*settings); // "Logout": the request was queued before it
     EXPECT_FALSE(app.isWatchingAuthenticationFailures());
     QPointer<ViewController> login = app.lastLogin;
+    testServer.releaseHeld();
     ASSERT_TRUE(runUntil([&] { return answered; }));
     clock.run(1200);
     EXPECT_TRUE(alerts->shownAlerts().isEmpty());

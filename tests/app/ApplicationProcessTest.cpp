@@ -31,7 +31,7 @@ Outcome runProcess(const QString &program, const QString &dataDirectory)
 {
     QProcess process;
     startProcess(process, program, dataDirectory);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(scaledTimeout(60000))) {
         process.kill();
         process.waitForFinished();
         return {-1000, QStringLiteral("did not end")};

@@ -65,7 +65,7 @@ protected:
         RecordedEvents::shared().clear();
         user = KDDatabaseUser::createEntity();
         server.configure(*engine);
-        engine->setRequestTimeoutMilliseconds(5000);
+        engine->setRequestTimeoutMilliseconds(scaledTimeout(5000));
     }
     void TearDown() override
     {

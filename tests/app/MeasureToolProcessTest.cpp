@@ -1,5 +1,6 @@
-// pulsory-measure as processes on one data folder: several runs at once all save, and each
-// measurement belongs to the folder's current user, so the application's history shows it.
+// pulsory-measure as processes on one data folder: several runs at once all save, each measurement
+// belongs to the folder's current user, so the application's history shows it, and the folder is
+// readable by its owner only, as the application's own.
 #include "database/KDDatabaseHeartRateMeasurement.h"
 #include "database/KDDatabaseUser.h"
 #include "database/store/KDPersistentStore.h"
@@ -11,11 +12,24 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+// The permission bits of a file or folder; -1 when it does not exist.
+int permissionBits(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+} // namespace
 
 #ifndef KD_MEASURE_TOOL
 #error "the build names the measurement tool (tests/app/CMakeLists.txt)"
@@ -27,7 +41,10 @@ TEST(MeasureToolProcess, RunsAtOnceOnOneFolderAllSaveAndBindToTheFoldersCurrentU
     for (const Folder folder : {Folder::WithCurrentUser, Folder::WithoutUser}) {
         SCOPED_TRACE(folder == Folder::WithCurrentUser ? "a folder with a logged-in current user" : "a folder without users");
         TestEnvironment environment;
-        const QString storePath = QDir(environment.dataDirectory()).filePath(KDPersistentStore::kStoreFileName);
+        // Without users: a data folder that does not exist yet, two levels down.
+        const QString dataDirectory = folder == Folder::WithCurrentUser ? environment.dataDirectory()
+                                                                        : environment.dataDirectory() + QStringLiteral("/measured/data");
+        const QString storePath = QDir(dataDirectory).filePath(KDPersistentStore::kStoreFileName);
         QString currentId;
         if (folder == Folder::WithCurrentUser) {
             std::shared_ptr<KDPersistentStore> store;
@@ -53,7 +70,7 @@ TEST(MeasureToolProcess, RunsAtOnceOnOneFolderAllSaveAndBindToTheFoldersCurrentU
             run->setProcessEnvironment(processEnvironment);
             run->setProcessChannelMode(QProcess::MergedChannels);
             run->start(QStringLiteral(KD_MEASURE_TOOL),
-                       {QStringLiteral("--data"), environment.dataDirectory(),
+                       {QStringLiteral("--data"), dataDirectory,
                         QStringLiteral(KD_SOURCE_BUNDLE_DIR "/recordings/%1.csv").arg(QLatin1String(recording))});
             ASSERT_TRUE(run->waitForStarted(scaledTimeout(10000)));
             runs.push_back(std::move(run));
@@ -64,6 +81,10 @@ TEST(MeasureToolProcess, RunsAtOnceOnOneFolderAllSaveAndBindToTheFoldersCurrentU
             EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(run->exitCode(), 0) << output.toStdString();
         }
+        EXPECT_EQ(permissionBits(dataDirectory), 0700);
+        if (folder == Folder::WithoutUser)
+            EXPECT_EQ(permissionBits(QFileInfo(dataDirectory).path()), 0700); // made on the way
+        EXPECT_EQ(permissionBits(storePath), 0600);
 
         std::shared_ptr<KDPersistentStore> store;
         ASSERT_TRUE(KDPersistentStore::open(storePath, &store).ok());

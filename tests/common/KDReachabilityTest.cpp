@@ -136,13 +136,13 @@ TEST(KDReachability, AHostNameIsReachableOnlyOnceItResolvesToAnAddressWithARoute
 
 TEST(KDReachability, AHostNameResolvesThroughTheSystem)
 {
-    // A name the machine answers itself: no query leaves it.
-    auto host = KDReachability::reachabilityWithHostName(QStringLiteral("localhost"));
-    ASSERT_NE(host, nullptr);
-    auto *source = dynamic_cast<KDHostNameReachabilitySource *>(host->source());
-    ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return source->resolved(); }, 10000));
-    EXPECT_EQ(host->currentReachabilityStatus(), ReachableViaWiFi);
+    // The system's resolver answers an address written as a name by itself: no query leaves the
+    // machine and no hosts file or name service is asked. Its route is the loopback's.
+    auto source = std::make_unique<KDHostNameReachabilitySource>(QStringLiteral("127.0.0.1"));
+    KDHostNameReachabilitySource *resolving = source.get();
+    KDReachability host(std::move(source), false);
+    ASSERT_TRUE(waitUntil([&] { return resolving->resolved(); }, 10000));
+    EXPECT_EQ(host.currentReachabilityStatus(), ReachableViaWiFi);
 }
 
 TEST(KDReachability, ChangesPostTheNotificationWithTheWrapper)

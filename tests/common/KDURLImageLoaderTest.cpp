@@ -89,7 +89,7 @@ public:
         m_server.Get("/stall.png", [this, png](const httplib::Request &, httplib::Response &res) {
             count("/stall.png");
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_released.wait_for(lock, std::chrono::seconds(30), [this] { return m_release; });
+            m_released.wait(lock, [this] { return m_release; }); // held until released
             res.set_content(png, "image/png");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -251,7 +251,9 @@ TEST_F(KDURLImageLoaderTest, FailedLoadsAnswerNoImageAndCacheNothing)
 
 TEST_F(KDURLImageLoaderTest, AStalledServerTimesOutAndDoesNotHoldUpLaterLoads)
 {
-    m_loader->setTimeouts(300, 2000);
+    // The stalled download never answers, so it always meets its idle time-out; the image must
+    // never meet either (scaled for slow machines).
+    m_loader->setTimeouts(scaledTimeout(1000), scaledTimeout(10000));
     Answers stalled, later;
     m_loader->loadImageWithURLString(m_server.url("/stall.png"), stalled.block());
     m_loader->loadImageWithURLString(m_server.url("/image.png"), later.block());

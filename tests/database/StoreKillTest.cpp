@@ -58,7 +58,7 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewStateOfEachSave)
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=StoreKillChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(scaledTimeout(10000)));
         // Kill it while it writes: after a different number of reported saves each round.
         const int killAfter = committedBefore + 2 + 3 * round;
         QByteArray output;
@@ -79,7 +79,7 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewStateOfEachSave)
         ASSERT_EQ(child.state(), QProcess::Running) << "the writer ended before it was killed: " << output.toStdString()
                                                     << child.readAllStandardError().toStdString();
         child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(scaledTimeout(10000)));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         readReports(); // saves it reported between the last look and the kill
 

@@ -354,6 +354,31 @@ TEST_F(SessionRequests, AnUploadReplyWithoutTheSessionsIdIsAnError)
     }
 }
 
+TEST(KDNUploadSessionSuccessResponse, ReadsTheSessionsIdOnlyWhereTheReplyHasOne)
+{
+    // The id is read as the reply is checked: a whole number from 1 to 2^63 - 1, never the leading
+    // part of a text, a cut fraction or a saturated number.
+    const struct {
+        const char *name;
+        QVariant value;
+        qint64 id;
+    } cases[] = {
+        {"number", 5000000000LL, 5000000000LL},
+        {"digits", QStringLiteral("77"), 77},
+        {"digits then letters", QStringLiteral("12abc"), 0},
+        {"fraction", 12.5, 0},
+        {"negative", -5, 0},
+        {"text beyond 64 bits", QStringLiteral("99999999999999999999"), 0},
+        {"flag", true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap reply{{QStringLiteral("runSessionId"), c.value}};
+        EXPECT_EQ(KDNUploadSessionSuccessResponse(200, reply).globalSessionId(), c.id);
+        EXPECT_EQ(KDNUploadSessionSuccessResponse::fromReply(200, reply) != nullptr, c.id != 0);
+    }
+}
+
 TEST_F(SessionRequests, DetailsAskForTheKindsNamedByTheOptionBits)
 {
     const qint64 id = uploadedSessionId();

@@ -128,9 +128,12 @@ TEST_F(EngineFixture, ARequestThatMayHaveReachedTheServerIsSentAgainOnlyWhenItIs
         {"GET handled, then reset", QStringLiteral("GET"), QStringLiteral("/ping"), std::nullopt,
          TestServerReply::handledThenReset(), 2, true},
     };
-    engine->setRequestTimeoutMilliseconds(300);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // A held reply never comes, so its short time-out always passes (scaled, so that even a slow
+        // machine has sent the request by then); the others must not meet theirs, or a GET would be
+        // sent more often than the case says.
+        engine->setRequestTimeoutMilliseconds(c.reply.holdUntilReleased ? scaledTimeout(500) : scaledTimeout(10000));
         server.clearRequests();
         server.enqueue(c.method, c.path, c.reply);
         Outcome outcome, queued;
@@ -422,9 +425,10 @@ TEST_F(EngineFixture, HugeUnreadableAndMissingRepliesEndInErrorResponses)
         server.clearRequests();
         for (const TestServerReply &reply : c.replies)
             server.enqueue(QStringLiteral("GET"), QStringLiteral("/ping"), reply);
-        // A short time-out where the server never answers; the others must not need one (reading
-        // 32 MB before giving up takes seconds, more in a sanitized build: the scale gives room).
-        engine->setRequestTimeoutMilliseconds(c.status == 0 ? 300 : scaledTimeout(10000));
+        // A short time-out where the server never answers (held until released, so it always
+        // passes; scaled, so that every try has been sent by then); the others must not need one
+        // (reading 32 MB before giving up takes seconds, more in a sanitized build).
+        engine->setRequestTimeoutMilliseconds(c.status == 0 ? scaledTimeout(500) : scaledTimeout(10000));
         Outcome outcome;
         add(outcome);
         ASSERT_TRUE(waitFor(outcome, 40000));

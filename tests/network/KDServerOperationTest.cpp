@@ -5,22 +5,30 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
 
-#include <QCryptographicHash>
-#include <QRegularExpression>
-
 TEST(KDServerOperationToken, IsTheSha1OfKeySecretAndDateBetweenDoubleHyphens)
 {
+    // Known answers computed outside the code, from the UTF-8 text between the quotes:
+    //   printf '%s' '--net.pulsory.app--0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01--2026.01.15 12:00:00--' | sha1sum
+    //   printf '%s' '--net.pulsory.app--sécret-ü--2026.01.15 12:00:00--' | sha1sum
     const QString key = QStringLiteral("net.pulsory.app");
-    const QString secret = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01");
     const QString date = QStringLiteral("2026.01.15 12:00:00");
-    const QString token = KDServerOperation::getAppAuthToken(key, secret, date);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(token).hasMatch()) << token.toStdString();
-    const QByteArray expected
-        = QCryptographicHash::hash(("--" + key + "--" + secret + "--" + date + "--").toUtf8(), QCryptographicHash::Sha1).toHex();
-    EXPECT_EQ(token.toLatin1(), expected);
-    EXPECT_NE(KDServerOperation::getAppAuthToken(key + QLatin1Char('x'), secret, date), token);
-    EXPECT_NE(KDServerOperation::getAppAuthToken(key, secret + QLatin1Char('x'), date), token);
-    EXPECT_NE(KDServerOperation::getAppAuthToken(key, secret, QStringLiteral("2026.01.15 12:00:01")), token);
+    const struct {
+        const char *name;
+        QString secret;
+        QString token;
+    } cases[] = {
+        {"letters and digits", QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01"),
+         QStringLiteral("a57d164247dae6714ca78e1456925a8c150b5e62")},
+        {"accented letters, as UTF-8", QString::fromUtf8("s\xc3\xa9" "cret-\xc3\xbc"), QStringLiteral("57a521a66834069750c12cce2d651fc69ed8b7b6")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString token = KDServerOperation::getAppAuthToken(key, c.secret, date);
+        EXPECT_EQ(token, c.token);
+        EXPECT_NE(KDServerOperation::getAppAuthToken(key + QLatin1Char('x'), c.secret, date), token);
+        EXPECT_NE(KDServerOperation::getAppAuthToken(key, c.secret + QLatin1Char('x'), date), token);
+        EXPECT_NE(KDServerOperation::getAppAuthToken(key, c.secret, QStringLiteral("2026.01.15 12:00:01")), token);
+    }
 }
 
 class DeviceProfileScope {
@@ -78,9 +86,8 @@ TEST_F(EngineFixture, EveryTryIsSignedAndCarriesTheDeviceHeaders)
         EXPECT_EQ(request.header("x-app-key"), TestServer::kAppKey.toUtf8());
         EXPECT_EQ(request.header("x-app-version"), TestServer::kAppVersion.toUtf8());
         EXPECT_EQ(request.header("x-date"), QByteArray("2026.01.15 12:00:05"));
-        EXPECT_EQ(request.header("x-auth-token"),
-                  KDServerOperation::getAppAuthToken(TestServer::kAppKey, TestServer::kAppSecret, QStringLiteral("2026.01.15 12:00:05"))
-                      .toLatin1());
+        // printf '%s' '--com.pulsory.heartrate--T3stS3cretOfSixtyFourLettersAndDigits0123456789abcdefghijklmnopq--2026.01.15 12:00:05--' | sha1sum
+        EXPECT_EQ(request.header("x-auth-token"), QByteArray("f52161cde110832bc2896b84e6559ce8f0a77ee4"));
         EXPECT_EQ(request.header("content-type"), QByteArray("application/json"));
         EXPECT_EQ(request.json().value(QStringLiteral("a")).toInt(), 1);
         EXPECT_EQ(request.header("x-device-vendor"), QByteArray("Apple"));

@@ -39,7 +39,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(scaledTimeout(5000));
         }
     }
     bool waitForOutput(const QString &fragment) { return waitUntil([&] { return output().contains(fragment); }, 10000); }

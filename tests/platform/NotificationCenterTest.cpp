@@ -69,10 +69,10 @@ TEST(NotificationCenter, DeliversOnThePostingThreadAndMainQueueHopWorks)
 
 namespace {
 
-// Waits, without turning any event loop, until `condition` holds or `timeoutMs` pass.
+// Waits, without turning any event loop, until `condition` holds or `timeoutMs` (scaled) pass.
 bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledTimeout(timeoutMs));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -96,7 +96,7 @@ TEST(NotificationCenter, RemovingATokenWhileItsDeliveryWaitsForTheRemoverDoesNot
     ObserverTokenPtr token = center.addObserver(QStringLiteral("Work"), [&](const Notification &) {
         inCallback = true;
         std::unique_lock<std::mutex> lock(mutex);
-        waitedInVain = !removed.wait_for(lock, std::chrono::seconds(10), [&] { return removerDone; });
+        waitedInVain = !removed.wait_for(lock, std::chrono::milliseconds(scaledTimeout(10000)), [&] { return removerDone; });
     });
     std::thread worker([&] { center.post(QStringLiteral("Work")); });
     ASSERT_TRUE(spinUntil([&] { return inCallback.load(); }));

@@ -1,17 +1,24 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 TEST(UserDefaults, TypedValuesSurviveARestart)
 {
@@ -49,30 +56,65 @@ TEST(UserDefaults, AProcessKilledWhileWritingLeavesAReadableFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("UserDefaults.json"));
+    const QString filler(200000, QLatin1Char('x'));
     {
         UserDefaults defaults(path);
         defaults.setValue(QStringLiteral("generation"), 0);
     }
     for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        int reports[2];
+        ASSERT_EQ(pipe2(reports, O_CLOEXEC), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Writes large files as fast as it can until it is killed.
+            // Writes large files as fast as it can until it is killed, and reports each generation
+            // once it is written.
+            close(reports[0]);
             UserDefaults defaults(path);
-            const QString filler(200000, QLatin1Char('x'));
             for (int i = 1;; ++i) {
                 defaults.setValue(QStringLiteral("filler"), filler);
                 defaults.setValue(QStringLiteral("generation"), i);
+                if (write(reports[1], &i, sizeof i) != sizeof i)
+                    _exit(1);
             }
-            _exit(0);
         }
-        usleep(20000 + round * 7000);
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        close(reports[1]);
+        bool reaped = false;
+        const auto stopChild = [&] {
+            if (!std::exchange(reaped, true)) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+        };
+        const auto stopOnExit = qScopeGuard(stopChild);
+        // Killed after a different number of reported writes each round, while it writes the next.
+        const int killAfter = 1 + 2 * round;
+        int reported = 0;
+        const auto readReport = [&] {
+            int generation = 0;
+            if (read(reports[0], &generation, sizeof generation) != sizeof generation)
+                return false; // the writer ended
+            reported = generation;
+            return true;
+        };
+        QDeadlineTimer deadline(scaledTimeout(kWaitTimeoutMs));
+        while (reported < killAfter && !deadline.hasExpired()) {
+            pollfd ready{reports[0], POLLIN, 0};
+            if (poll(&ready, 1, int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000))) > 0 && !readReport())
+                break;
+        }
+        ASSERT_GE(reported, killAfter) << "the writer did not report its writes";
+        stopChild();
+        while (readReport()) {
+        } // writes reported between the last look and the kill
+        close(reports[0]);
 
+        // Every reported write is in the file, perhaps the one under way too; never a broken file.
         UserDefaults reopened(path);
-        EXPECT_TRUE(reopened.contains(QStringLiteral("generation"))) << "round " << round;
+        EXPECT_GE(reopened.integerForKey(QStringLiteral("generation")), reported);
+        EXPECT_LE(reopened.integerForKey(QStringLiteral("generation")), reported + 1);
+        EXPECT_TRUE(reopened.stringForKey(QStringLiteral("filler")) == filler);
     }
 }
 

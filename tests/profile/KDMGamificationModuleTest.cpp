@@ -301,12 +301,14 @@ TEST_F(GamificationModule, OneRoundAtATimeAndNoneForALocalUser)
     const int before = server.requestCountTo(kSyncPath);
     notices.clear();
 
-    // Two calls in a row, and a third while the round runs, send one request.
-    server.enqueue(QStringLiteral("POST"), kSyncPath, TestServerReply::delayed(200));
+    // Two calls in a row, and a third while the round runs (its request held at the server), send
+    // one request.
+    server.enqueue(QStringLiteral("POST"), kSyncPath, TestServerReply::held());
     module->syncGamificationDataForCurrentUser();
     module->syncGamificationDataForCurrentUser();
-    ASSERT_TRUE(waitUntil([&] { return module->isSyncing(); }));
+    ASSERT_TRUE(waitUntil([&] { return module->isSyncing() && server.requestCountTo(kSyncPath) == before + 1; }));
     module->syncGamificationDataForCurrentUser();
+    server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty() && notices.last().startsWith(QStringLiteral("SyncForCurrentUserFinished")); }, 10000));
     drainMainQueue();
     ASSERT_TRUE(settleEngine());

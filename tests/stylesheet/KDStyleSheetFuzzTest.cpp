@@ -4,10 +4,11 @@
 //
 //   KD_FUZZ_ITERATIONS  inputs (default 1000; the sanitized CI run takes 5000)
 //   KD_FUZZ_SEED        seed of the mutator (default 1107)
-//   KD_FUZZ_INPUT_MS    the most one input may take (default 5000)
+//   KD_FUZZ_INPUT_MS    the most one input may take (default 5000, times KD_TEST_TIME_SCALE)
 #include "StyleSheetFixtures.h"
 #include "StyledTestWidget.h"
 #include "support/FuzzOptions.h"
+#include "support/Wait.h"
 #include "platform/ConsoleLog.h"
 #include "platform/DeviceProfile.h"
 #include "stylesheet/KDStyleSheet.h"
@@ -125,7 +126,7 @@ TEST(KDStyleSheetFuzz, MutatedSheetsAndValuesNeverCrashOrHang)
 {
     const int iterations = fuzzOption("KD_FUZZ_ITERATIONS", 1000);
     const quint32 seed = static_cast<quint32>(fuzzOption("KD_FUZZ_SEED", 1107));
-    const int inputLimitMs = fuzzOption("KD_FUZZ_INPUT_MS", 5000);
+    const int inputLimitMs = scaledTimeout(fuzzOption("KD_FUZZ_INPUT_MS", 5000));
     const QList<QByteArray> seeds = seedSheets();
     ASSERT_GE(seeds.size(), 10);
 

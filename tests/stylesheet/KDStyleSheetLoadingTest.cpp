@@ -6,6 +6,7 @@
 #include "stylesheet/KDStyleSheetLineReader.h"
 #include "stylesheet/KDStyleSheetLoader.h"
 #include "support/TestEnvironment.h"
+#include "support/Wait.h"
 
 #include <QElapsedTimer>
 
@@ -207,7 +208,7 @@ TEST(KDStyleSheetLoading, AliasExpansionAndNestingAreBounded)
 
     // An alias to an anchor that is not complete yet (itself) is refused rather than followed.
     EXPECT_EQ(KDStyleSheetLoader::loadYamlData("a: &x [1, *x]\n", &error), std::nullopt);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), scaledTimeout(2000)); // bounded work, not an exponential blow-up
 
     const std::optional<QVariantList> nested = KDStyleSheetLoader::loadYamlData(QByteArray(60, '[') + QByteArray(60, ']'), &error);
     ASSERT_TRUE(nested.has_value());

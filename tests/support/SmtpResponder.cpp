@@ -1,5 +1,7 @@
 #include "support/SmtpResponder.h"
 
+#include "support/Wait.h"
+
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -58,7 +60,8 @@ const char *kPrivateKey =
     "bX8t9GmqwDjF+TZhkqm1gUs=\n"
     "-----END PRIVATE KEY-----\n";
 
-constexpr int kWaitMs = 5000;
+// How long the responder waits for the client's next bytes (scaled: the client may be slow).
+const int kWaitMs = scaledTimeout(5000);
 }
 
 SmtpResponder::SmtpResponder(Mode mode)

@@ -1,6 +1,7 @@
 #include "support/TestServer.h"
 
 #include "network/engine/KDNetworkEngine.h"
+#include "support/Wait.h"
 
 #include <httplib.h>
 
@@ -128,8 +129,9 @@ TestServer::TestServer(int port)
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     m_server->set_keep_alive_timeout(1);
-    m_server->set_read_timeout(5);
-    m_server->set_write_timeout(5);
+    // A slow client (a loaded machine, a sanitized build) gets the scaled time to send or read.
+    m_server->set_read_timeout(scaledTimeout(5000) / 1000);
+    m_server->set_write_timeout(scaledTimeout(5000) / 1000);
     // Keeps bodies raw: the avatar's multipart body is checked byte by byte, not parsed.
     m_server->set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
         auto &mutableRequest = const_cast<httplib::Request &>(request);

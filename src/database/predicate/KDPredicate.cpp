@@ -400,21 +400,6 @@ KDPredicate KDPredicate::comparison(const QString &key, Operator op, const QVari
     return predicate;
 }
 
-KDPredicate KDPredicate::andPredicate(const KDPredicate &a, const KDPredicate &b)
-{
-    KDPredicate predicate;
-    if (!a.isValid() || !b.isValid()) {
-        predicate.m_error = !a.isValid() ? a.errorString() : b.errorString();
-        return predicate;
-    }
-    auto node = std::make_shared<Node>();
-    node->kind = Node::Kind::And;
-    node->children = {a.m_root, b.m_root};
-    predicate.m_root = node;
-    predicate.m_format = QStringLiteral("(%1) AND (%2)").arg(a.m_format, b.m_format);
-    return predicate;
-}
-
 QStringList KDPredicate::keys() const
 {
     QStringList keys;

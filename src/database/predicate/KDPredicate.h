@@ -48,8 +48,6 @@ public:
     static KDPredicate predicateWithFormat(const QString &format, const QVariantList &arguments = {});
     // A predicate that compares one key with one value (the `findAllByAttribute:withValue:` form).
     static KDPredicate comparison(const QString &key, Operator op, const QVariant &value);
-    // Both predicates must hold; an invalid operand gives an invalid result.
-    static KDPredicate andPredicate(const KDPredicate &a, const KDPredicate &b);
 
     bool isValid() const { return m_root != nullptr; }
     QString errorString() const { return m_error; }

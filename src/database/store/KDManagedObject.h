@@ -54,10 +54,9 @@ private:
     std::shared_ptr<KDManagedObjectContext> m_context;
     const KDEntityDescription *m_entity;
     qint64 m_key;
-    // Guarded by the context's mutex.
-    std::shared_ptr<const KDStoreRow> m_snapshot;
+    std::shared_ptr<const KDStoreRow> m_snapshot; // guarded by m_context->m_mutex
     mutable std::mutex m_secretMutex;
-    QHash<QString, QString> m_memorySecrets;
+    QHash<QString, QString> m_memorySecrets;      // guarded by m_secretMutex
 };
 
 using KDManagedObjectPtr = std::shared_ptr<KDManagedObject>;

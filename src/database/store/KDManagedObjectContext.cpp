@@ -512,41 +512,28 @@ KDManagedObjectContext::ChainView KDManagedObjectContext::viewThrough(const std:
     return view;
 }
 
-KDDatabaseError KDManagedObjectContext::executeFetchRequest(const KDFetchRequest &request, QList<KDManagedObjectPtr> *objects)
-{
-    objects->clear();
-    auto failed = [&](KDDatabaseError::Code code, const QString &message) {
-        ConsoleLog::log(QStringLiteral("Store: fetch of %1 failed: %2")
-                            .arg(request.entity ? request.entity->name() : QStringLiteral("?"), message));
-        return KDDatabaseError(code, message);
-    };
-    std::shared_ptr<KDPersistentStore> store = m_store.lock();
-    if (!store)
-        return failed(KDDatabaseError::StoreClosed, QStringLiteral("the store is closed"));
-    if (!request.entity)
-        return failed(KDDatabaseError::InvalidPredicate, QStringLiteral("no entity"));
-    const KDEntityDescription &entity = *request.entity;
-    const int attributeCount = entity.attributeCount();
+// --- Fetching
+//
+// A fetch reads the file's rows that match, then lays the pending changes of this context and its
+// parents over them: a changed row is merged and tested again, a deleted one dropped, and rows the
+// file did not match but the changes may make match (inserts, and rows whose changes set an
+// attribute the predicate reads) are added. Only when some answer came from the changes is the
+// whole answer sorted again.
 
+// The request bound to its entity: the predicate and its SQL, and the sort.
+struct KDManagedObjectContext::FetchPlan {
+    const KDEntityDescription *entity = nullptr;
+    int attributeCount = 0;
     std::optional<KDBoundPredicate> predicate;
     QString whereSql;
     QVariantList bindValues;
-    if (request.predicate) {
-        const KDDatabaseError bound = KDBoundPredicate::bind(*request.predicate, entity, &predicate);
-        if (!bound.ok())
-            return failed(bound.code(), QStringLiteral("\"%1\": %2").arg(request.predicate->format(), bound.message()));
-        whereSql = predicate->sql(&bindValues);
-    }
     int sortAttribute = -1;
     QString orderSql;
-    if (!request.sortAttribute.isEmpty()) {
-        sortAttribute = entity.indexOfAttribute(request.sortAttribute);
-        if (sortAttribute < 0)
-            return failed(KDDatabaseError::InvalidPredicate,
-                          QStringLiteral("no attribute \"%1\" to sort by").arg(request.sortAttribute));
-        orderSql = quotedColumn(request.sortAttribute) + (request.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-    }
+    bool ascending = true;
+};
 
+// What a fetch has found so far.
+struct KDManagedObjectContext::FetchState {
     struct Result {
         qint64 key;
         std::shared_ptr<const KDStoreRow> row; // the file's row, when there is one
@@ -558,203 +545,277 @@ KDDatabaseError KDManagedObjectContext::executeFetchRequest(const KDFetchRequest
         qint64 key;
         ChainView view;
     };
+    std::vector<KDPersistentStore::FetchedRow> fileRows;
     std::vector<Result> results;
     std::vector<Undecided> undecided;
-    bool reorder = false;
-    auto merge = [&](const std::vector<QVariant> &base, const ChainView &view) {
-        std::vector<QVariant> values = base;
-        for (int i = 0; i < attributeCount; ++i) {
-            if (view.kind == ChangeKind::Insert || view.mask[size_t(i)])
-                values[size_t(i)] = view.values[size_t(i)];
-        }
-        return values;
-    };
+    bool reorder = false; // some result came from pending changes: the file's order no longer holds
+};
 
+KDDatabaseError KDManagedObjectContext::executeFetchRequest(const KDFetchRequest &request, QList<KDManagedObjectPtr> *objects)
+{
+    objects->clear();
+    auto failed = [&](const KDDatabaseError &error) {
+        ConsoleLog::log(QStringLiteral("Store: fetch of %1 failed: %2")
+                            .arg(request.entity ? request.entity->name() : QStringLiteral("?"), error.message()));
+        return KDDatabaseError(error.code(), error.message());
+    };
+    std::shared_ptr<KDPersistentStore> store = m_store.lock();
+    if (!store)
+        return failed(storeClosed());
+    FetchPlan plan;
+    if (const KDDatabaseError planned = planFetch(request, &plan); !planned.ok())
+        return failed(planned);
+
+    FetchState state;
     {
         // The file is read first, then the pending changes of this context and its parents. A
         // commit takes written changes out of the root's pending ones only outside this gate, so the
         // two reads see one state.
         std::shared_lock<std::shared_mutex> gate(store->commitGate());
-        std::vector<KDPersistentStore::FetchedRow> fetchedRows;
-        const KDDatabaseError read = store->selectRows(entity, whereSql, bindValues, orderSql, &fetchedRows);
+        const KDDatabaseError read = store->selectRows(*plan.entity, plan.whereSql, plan.bindValues, plan.orderSql, &state.fileRows);
         if (!read.ok())
-            return failed(read.code(), read.message());
-        std::vector<KDPersistentStore::FetchedRow> *rows = &fetchedRows;
-
-        // Locked child first, like every other pair of context locks.
-        std::vector<std::unique_lock<std::mutex>> locks;
-        std::vector<KDPendingChanges *> levels;
-        bool anyPending = false;
-        for (KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
-            locks.emplace_back(context->m_mutex);
-            auto it = context->m_pending.find(entity.index());
-            KDPendingChanges *changes = it != context->m_pending.end() && !it->second.empty() ? &it->second : nullptr;
-            levels.push_back(changes);
-            anyPending = anyPending || changes;
-        }
-
-        results.reserve(rows->size());
-        for (KDPersistentStore::FetchedRow &fetched : *rows) {
-            if (!anyPending) {
-                results.push_back({fetched.key, std::move(fetched.row), {}, false});
-                continue;
-            }
-            const ChainView view = viewThrough(levels, fetched.key, attributeCount);
-            if (!view.changed) {
-                results.push_back({fetched.key, std::move(fetched.row), {}, false});
-                continue;
-            }
-            if (view.kind == ChangeKind::Delete)
-                continue;
-            std::vector<QVariant> values = merge(fetched.row->values, view);
-            if (predicate && !predicate->evaluate(values))
-                continue;
-            reorder = true;
-            results.push_back({fetched.key, std::move(fetched.row), std::move(values), true});
-        }
-
-        if (anyPending) {
-            // Rows the file's values did not match but pending changes may make match: inserted
-            // objects, and stored rows whose pending changes set an attribute the predicate reads.
-            // Of these only the ones that can pass an equality the predicate requires are looked at.
-            std::unordered_set<qint64> candidates;
-            if (!predicate) {
-                for (const KDPendingChanges *level : levels) {
-                    if (level)
-                        candidates.insert(level->inserts().begin(), level->inserts().end());
-                }
-            } else {
-                const std::vector<int> attributes = predicate->attributes();
-                for (KDPendingChanges *level : levels) {
-                    if (!level)
-                        continue;
-                    for (int attribute : attributes)
-                        level->ensureIndex(attribute);
-                }
-                auto updatesSetting = [&](int except, auto &&visit) {
-                    for (const KDPendingChanges *level : levels) {
-                        for (int attribute : attributes) {
-                            if (level && attribute != except)
-                                visit(level->index(attribute)->updated);
-                        }
-                    }
-                };
-                // Without a required equality: every insert. With one (a == c): the changes that set
-                // a to c, since an object whose a comes from the file matches only when another
-                // attribute that the predicate reads was changed.
-                size_t bestCost = 0;
-                updatesSetting(-1, [&](const auto &keys) { bestCost += keys.size(); });
-                for (const KDPendingChanges *level : levels)
-                    bestCost += level ? level->inserts().size() : 0;
-                std::optional<KDBoundPredicate::Equality> best;
-                std::optional<KDPendingChanges::ValueKey> bestKey;
-                for (const KDBoundPredicate::Equality &equality : predicate->requiredEqualities()) {
-                    const KDPendingChanges::ValueKey valueKey = KDPendingChanges::ValueKey::of(equality.value);
-                    size_t cost = 0;
-                    for (const KDPendingChanges *level : levels) {
-                        if (!level)
-                            continue;
-                        const auto &byValue = level->index(equality.attribute)->byValue;
-                        auto it = byValue.find(valueKey);
-                        cost += it == byValue.end() ? 0 : it->second.size();
-                    }
-                    updatesSetting(equality.attribute, [&](const auto &keys) { cost += keys.size(); });
-                    if (cost < bestCost) {
-                        bestCost = cost;
-                        best = equality;
-                        bestKey = valueKey;
-                    }
-                }
-                if (best) {
-                    for (const KDPendingChanges *level : levels) {
-                        if (!level)
-                            continue;
-                        const auto &byValue = level->index(best->attribute)->byValue;
-                        auto it = byValue.find(*bestKey);
-                        if (it != byValue.end())
-                            candidates.insert(it->second.begin(), it->second.end());
-                    }
-                } else {
-                    for (const KDPendingChanges *level : levels) {
-                        if (level)
-                            candidates.insert(level->inserts().begin(), level->inserts().end());
-                    }
-                }
-                updatesSetting(best ? best->attribute : -1,
-                               [&](const auto &keys) { candidates.insert(keys.begin(), keys.end()); });
-            }
-            if (!candidates.empty()) {
-                std::unordered_set<qint64> answered;
-                answered.reserve(rows->size());
-                for (const KDPersistentStore::FetchedRow &fetched : *rows)
-                    answered.insert(fetched.key);
-                for (qint64 key : candidates) {
-                    if (answered.count(key))
-                        continue;
-                    ChainView view = viewThrough(levels, key, attributeCount);
-                    if (!view.changed || view.kind == ChangeKind::Delete)
-                        continue;
-                    if (view.kind == ChangeKind::Insert) {
-                        if (predicate && !predicate->evaluate(view.values))
-                            continue;
-                        reorder = true;
-                        results.push_back({key, nullptr, std::move(view.values), true});
-                        continue;
-                    }
-                    if (predicate && predicate->evaluateKnown(view.values, view.mask) == KDBoundPredicate::Truth::False)
-                        continue;
-                    undecided.push_back({key, std::move(view)});
-                }
-            }
-        }
-        locks.clear();
-
-        for (const Undecided &entry : undecided) {
-            std::shared_ptr<const KDStoreRow> row;
-            const KDDatabaseError loaded = store->loadRow(entity, entry.key, &row);
-            if (!loaded.ok())
-                return failed(loaded.code(), loaded.message());
-            if (!row->exists)
-                continue;
-            std::vector<QVariant> values = merge(row->values, entry.view);
-            if (predicate && !predicate->evaluate(values))
-                continue;
-            reorder = true;
-            results.push_back({entry.key, std::move(row), std::move(values), true});
-        }
+            return failed(read);
+        applyPendingChanges(plan, &state);
+        const KDDatabaseError loaded = decideUndecidedRows(*store, plan, &state);
+        if (!loaded.ok())
+            return failed(loaded);
     }
+    if (state.reorder)
+        sortResults(plan, &state);
 
-    if (reorder) {
-        auto valueOf = [&](const Result &result) -> QVariant {
-            if (result.merged)
-                return result.values[size_t(sortAttribute)];
-            return result.row->values[size_t(sortAttribute)];
-        };
-        std::stable_sort(results.begin(), results.end(), [&](const Result &a, const Result &b) {
-            if (sortAttribute >= 0) {
-                const QVariant x = valueOf(a);
-                const QVariant y = valueOf(b);
-                const bool xNull = !x.isValid();
-                const bool yNull = !y.isValid();
-                int c = 0;
-                if (xNull || yNull)
-                    c = xNull == yNull ? 0 : (xNull ? -1 : 1);
-                else
-                    c = KDStoreValue::compare(x, y);
-                if (!request.ascending)
-                    c = -c;
-                if (c != 0)
-                    return c < 0;
-            }
-            return a.key < b.key;
-        });
-    }
-
-    objects->reserve(qsizetype(results.size()));
+    objects->reserve(qsizetype(state.results.size()));
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Result &result : results)
-        objects->append(registeredObject(entity, result.key, result.row));
+    for (const FetchState::Result &result : state.results)
+        objects->append(registeredObject(*plan.entity, result.key, result.row));
     return KDDatabaseError();
+}
+
+KDDatabaseError KDManagedObjectContext::planFetch(const KDFetchRequest &request, FetchPlan *plan)
+{
+    if (!request.entity)
+        return KDDatabaseError(KDDatabaseError::InvalidPredicate, QStringLiteral("no entity"));
+    const KDEntityDescription &entity = *request.entity;
+    plan->entity = &entity;
+    plan->attributeCount = entity.attributeCount();
+    plan->ascending = request.ascending;
+    if (request.predicate) {
+        const KDDatabaseError bound = KDBoundPredicate::bind(*request.predicate, entity, &plan->predicate);
+        if (!bound.ok())
+            return KDDatabaseError(bound.code(), QStringLiteral("\"%1\": %2").arg(request.predicate->format(), bound.message()));
+        plan->whereSql = plan->predicate->sql(&plan->bindValues);
+    }
+    if (!request.sortAttribute.isEmpty()) {
+        plan->sortAttribute = entity.indexOfAttribute(request.sortAttribute);
+        if (plan->sortAttribute < 0)
+            return KDDatabaseError(KDDatabaseError::InvalidPredicate,
+                                   QStringLiteral("no attribute \"%1\" to sort by").arg(request.sortAttribute));
+        plan->orderSql = quotedColumn(request.sortAttribute) + (request.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    return KDDatabaseError();
+}
+
+void KDManagedObjectContext::applyPendingChanges(const FetchPlan &plan, FetchState *state)
+{
+    // Locked child first, like every other pair of context locks.
+    std::vector<std::unique_lock<std::mutex>> locks;
+    std::vector<KDPendingChanges *> levels;
+    bool anyPending = false;
+    for (KDManagedObjectContext *context = this; context; context = context->m_parent.get()) {
+        locks.emplace_back(context->m_mutex);
+        auto it = context->m_pending.find(plan.entity->index());
+        KDPendingChanges *changes = it != context->m_pending.end() && !it->second.empty() ? &it->second : nullptr;
+        levels.push_back(changes);
+        anyPending = anyPending || changes;
+    }
+
+    state->results.reserve(state->fileRows.size());
+    if (!anyPending) {
+        for (KDPersistentStore::FetchedRow &fetched : state->fileRows)
+            state->results.push_back({fetched.key, std::move(fetched.row), {}, false});
+        return;
+    }
+    mergeIntoFileRows(levels, plan, state);
+    addChangedCandidates(levels, plan, pendingCandidates(levels, plan), state);
+}
+
+std::vector<QVariant> KDManagedObjectContext::mergedValues(const std::vector<QVariant> &base, const ChainView &view,
+                                                           int attributeCount)
+{
+    std::vector<QVariant> values = base;
+    for (int i = 0; i < attributeCount; ++i) {
+        if (view.kind == ChangeKind::Insert || view.mask[size_t(i)])
+            values[size_t(i)] = view.values[size_t(i)];
+    }
+    return values;
+}
+
+void KDManagedObjectContext::mergeIntoFileRows(const std::vector<KDPendingChanges *> &levels, const FetchPlan &plan,
+                                               FetchState *state)
+{
+    for (KDPersistentStore::FetchedRow &fetched : state->fileRows) {
+        const ChainView view = viewThrough(levels, fetched.key, plan.attributeCount);
+        if (!view.changed) {
+            state->results.push_back({fetched.key, std::move(fetched.row), {}, false});
+            continue;
+        }
+        if (view.kind == ChangeKind::Delete)
+            continue;
+        std::vector<QVariant> values = mergedValues(fetched.row->values, view, plan.attributeCount);
+        if (plan.predicate && !plan.predicate->evaluate(values))
+            continue;
+        state->reorder = true;
+        state->results.push_back({fetched.key, std::move(fetched.row), std::move(values), true});
+    }
+}
+
+std::unordered_set<qint64> KDManagedObjectContext::pendingCandidates(const std::vector<KDPendingChanges *> &levels,
+                                                                     const FetchPlan &plan)
+{
+    // Rows the file's values did not match but pending changes may make match: inserted objects,
+    // and stored rows whose pending changes set an attribute the predicate reads. Of these only the
+    // ones that can pass an equality the predicate requires are looked at.
+    std::unordered_set<qint64> candidates;
+    const auto addInserts = [&] {
+        for (const KDPendingChanges *level : levels) {
+            if (level)
+                candidates.insert(level->inserts().begin(), level->inserts().end());
+        }
+    };
+    if (!plan.predicate) {
+        addInserts();
+        return candidates;
+    }
+    const KDBoundPredicate &predicate = *plan.predicate;
+    const std::vector<int> attributes = predicate.attributes();
+    for (KDPendingChanges *level : levels) {
+        if (!level)
+            continue;
+        for (int attribute : attributes)
+            level->ensureIndex(attribute);
+    }
+    auto updatesSetting = [&](int except, auto &&visit) {
+        for (const KDPendingChanges *level : levels) {
+            for (int attribute : attributes) {
+                if (level && attribute != except)
+                    visit(level->index(attribute)->updated);
+            }
+        }
+    };
+    // Without a required equality: every insert. With one (a == c): the changes that set a to c,
+    // since an object whose a comes from the file matches only when another attribute that the
+    // predicate reads was changed.
+    size_t bestCost = 0;
+    updatesSetting(-1, [&](const auto &keys) { bestCost += keys.size(); });
+    for (const KDPendingChanges *level : levels)
+        bestCost += level ? level->inserts().size() : 0;
+    std::optional<KDBoundPredicate::Equality> best;
+    std::optional<KDPendingChanges::ValueKey> bestKey;
+    for (const KDBoundPredicate::Equality &equality : predicate.requiredEqualities()) {
+        const KDPendingChanges::ValueKey valueKey = KDPendingChanges::ValueKey::of(equality.value);
+        size_t cost = 0;
+        for (const KDPendingChanges *level : levels) {
+            if (!level)
+                continue;
+            const auto &byValue = level->index(equality.attribute)->byValue;
+            auto it = byValue.find(valueKey);
+            cost += it == byValue.end() ? 0 : it->second.size();
+        }
+        updatesSetting(equality.attribute, [&](const auto &keys) { cost += keys.size(); });
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = equality;
+            bestKey = valueKey;
+        }
+    }
+    if (best) {
+        for (const KDPendingChanges *level : levels) {
+            if (!level)
+                continue;
+            const auto &byValue = level->index(best->attribute)->byValue;
+            auto it = byValue.find(*bestKey);
+            if (it != byValue.end())
+                candidates.insert(it->second.begin(), it->second.end());
+        }
+    } else {
+        addInserts();
+    }
+    updatesSetting(best ? best->attribute : -1, [&](const auto &keys) { candidates.insert(keys.begin(), keys.end()); });
+    return candidates;
+}
+
+void KDManagedObjectContext::addChangedCandidates(const std::vector<KDPendingChanges *> &levels, const FetchPlan &plan,
+                                                  const std::unordered_set<qint64> &candidates, FetchState *state)
+{
+    if (candidates.empty())
+        return;
+    std::unordered_set<qint64> answered;
+    answered.reserve(state->fileRows.size());
+    for (const KDPersistentStore::FetchedRow &fetched : state->fileRows)
+        answered.insert(fetched.key);
+    for (qint64 key : candidates) {
+        if (answered.count(key))
+            continue;
+        ChainView view = viewThrough(levels, key, plan.attributeCount);
+        if (!view.changed || view.kind == ChangeKind::Delete)
+            continue;
+        if (view.kind == ChangeKind::Insert) {
+            if (plan.predicate && !plan.predicate->evaluate(view.values))
+                continue;
+            state->reorder = true;
+            state->results.push_back({key, nullptr, std::move(view.values), true});
+            continue;
+        }
+        if (plan.predicate && plan.predicate->evaluateKnown(view.values, view.mask) == KDBoundPredicate::Truth::False)
+            continue;
+        state->undecided.push_back({key, std::move(view)});
+    }
+}
+
+KDDatabaseError KDManagedObjectContext::decideUndecidedRows(KDPersistentStore &store, const FetchPlan &plan, FetchState *state)
+{
+    for (const FetchState::Undecided &entry : state->undecided) {
+        std::shared_ptr<const KDStoreRow> row;
+        const KDDatabaseError loaded = store.loadRow(*plan.entity, entry.key, &row);
+        if (!loaded.ok())
+            return loaded;
+        if (!row->exists)
+            continue;
+        std::vector<QVariant> values = mergedValues(row->values, entry.view, plan.attributeCount);
+        if (plan.predicate && !plan.predicate->evaluate(values))
+            continue;
+        state->reorder = true;
+        state->results.push_back({entry.key, std::move(row), std::move(values), true});
+    }
+    return KDDatabaseError();
+}
+
+void KDManagedObjectContext::sortResults(const FetchPlan &plan, FetchState *state)
+{
+    std::vector<FetchState::Result> *results = &state->results;
+    const int sortAttribute = plan.sortAttribute;
+    auto valueOf = [&](const FetchState::Result &result) -> QVariant {
+        if (result.merged)
+            return result.values[size_t(sortAttribute)];
+        return result.row->values[size_t(sortAttribute)];
+    };
+    std::stable_sort(results->begin(), results->end(), [&](const FetchState::Result &a, const FetchState::Result &b) {
+        if (sortAttribute >= 0) {
+            const QVariant x = valueOf(a);
+            const QVariant y = valueOf(b);
+            const bool xNull = !x.isValid();
+            const bool yNull = !y.isValid();
+            int c = 0;
+            if (xNull || yNull)
+                c = xNull == yNull ? 0 : (xNull ? -1 : 1);
+            else
+                c = KDStoreValue::compare(x, y);
+            if (!plan.ascending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return a.key < b.key;
+    });
 }
 
 // --- Queue

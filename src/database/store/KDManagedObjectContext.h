@@ -156,6 +156,24 @@ private:
     // The pending changes of one entity in this context (made empty on first use). m_mutex held.
     KDPendingChanges &changesFor(int entity, int attributeCount);
     static ChainView viewThrough(const std::vector<KDPendingChanges *> &levels, qint64 key, int attributeCount);
+    // The steps of executeFetchRequest.
+    struct FetchPlan;
+    struct FetchState;
+    // Binds the predicate and the sort to the request's entity (InvalidPredicate).
+    static KDDatabaseError planFetch(const KDFetchRequest &request, FetchPlan *plan);
+    // Lays the pending changes of this context and its parents over the rows read from the file,
+    // with every context of the chain locked (child first). The store's commit gate is held.
+    void applyPendingChanges(const FetchPlan &plan, FetchState *state);
+    static void mergeIntoFileRows(const std::vector<KDPendingChanges *> &levels, const FetchPlan &plan, FetchState *state);
+    static std::unordered_set<qint64> pendingCandidates(const std::vector<KDPendingChanges *> &levels, const FetchPlan &plan);
+    static void addChangedCandidates(const std::vector<KDPendingChanges *> &levels, const FetchPlan &plan,
+                                     const std::unordered_set<qint64> &candidates, FetchState *state);
+    // Reads the file's rows of the changed objects that the changes alone could not decide on
+    // (ReadFailed). The commit gate is held, no context lock.
+    static KDDatabaseError decideUndecidedRows(KDPersistentStore &store, const FetchPlan &plan, FetchState *state);
+    static void sortResults(const FetchPlan &plan, FetchState *state);
+    static std::vector<QVariant> mergedValues(const std::vector<QVariant> &base, const ChainView &view, int attributeCount);
+
     KDDatabaseError pushToParent();
     KDDatabaseError commitToStore(KDPersistentStore *store);
     void detachFromStore();
@@ -176,26 +194,26 @@ private:
     bool m_transient = false;
 
     mutable std::mutex m_mutex;
-    std::map<int, KDPendingChanges> m_pending; // by entity index
-    std::unordered_map<KDObjectKey, std::weak_ptr<KDManagedObject>> m_objects;
-    size_t m_sweepThreshold = 1024;
-    quint64 m_generation = 0;
+    std::map<int, KDPendingChanges> m_pending;                                  // guarded by m_mutex; by entity index
+    std::unordered_map<KDObjectKey, std::weak_ptr<KDManagedObject>> m_objects; // guarded by m_mutex
+    size_t m_sweepThreshold = 1024;                                             // guarded by m_mutex
+    quint64 m_generation = 0;                                                   // guarded by m_mutex
 
     // Root only: the store that owns it and its queue; cleared when the store goes.
-    KDPersistentStore *m_owner = nullptr;
-    SerialQueue *m_rootQueue = nullptr;
+    KDPersistentStore *m_owner = nullptr;  // guarded by m_mutex
+    SerialQueue *m_rootQueue = nullptr;    // guarded by m_mutex
 
     // Private queues: blocks waiting to run on the shared workers, one at a time.
     std::mutex m_dispatchMutex;
-    std::deque<std::function<void()>> m_blocks;
-    bool m_draining = false;
-    std::recursive_mutex m_performMutex;
+    std::deque<std::function<void()>> m_blocks; // guarded by m_dispatchMutex
+    bool m_draining = false;                    // guarded by m_dispatchMutex
+    std::recursive_mutex m_performMutex;        // held while a private context runs a block: one at a time
 
     // Change notification.
     std::mutex m_observerMutex;
-    std::vector<std::pair<int, std::shared_ptr<ChangeObserver>>> m_observers;
-    int m_nextObserverId = 1;
-    std::unordered_set<KDObjectKey> m_insertedSinceReport;
-    std::unordered_set<KDObjectKey> m_updatedSinceReport;
-    std::unordered_set<KDObjectKey> m_deletedSinceReport;
+    std::vector<std::pair<int, std::shared_ptr<ChangeObserver>>> m_observers; // guarded by m_observerMutex
+    int m_nextObserverId = 1;                                                  // guarded by m_observerMutex
+    std::unordered_set<KDObjectKey> m_insertedSinceReport;                     // guarded by m_observerMutex
+    std::unordered_set<KDObjectKey> m_updatedSinceReport;                      // guarded by m_observerMutex
+    std::unordered_set<KDObjectKey> m_deletedSinceReport;                      // guarded by m_observerMutex
 };

@@ -190,7 +190,7 @@ private:
     KDManagedObjectContextPtr m_root;
     KDManagedObjectContextPtr m_main;
     std::mutex m_transientMutex;
-    KDManagedObjectContextPtr m_sharedTransient;
+    KDManagedObjectContextPtr m_sharedTransient; // guarded by m_transientMutex
 
     const Durability m_durability;
 
@@ -201,14 +201,15 @@ private:
         qint64 nextReservation = 16; // grows, so that many inserts need few reservations
     };
     std::mutex m_keyMutex;
-    std::vector<KeyRange> m_keyRanges;
+    std::vector<KeyRange> m_keyRanges; // guarded by m_keyMutex
+    // Held while a line is appended to the file of set-aside changes: one writer at a time.
     std::mutex m_setAsideMutex;
 
     // Snapshot interning: at most one current snapshot per row; a commit marks them superseded.
     std::mutex m_rowMutex;
-    std::unordered_map<KDObjectKey, std::weak_ptr<const KDStoreRow>> m_rows;
-    size_t m_rowSweepThreshold = 4096;
-    quint64 m_commitSeq = 0;
-    std::deque<std::pair<quint64, std::unordered_set<KDObjectKey>>> m_recentCommits;
-    std::shared_mutex m_commitGate;
+    std::unordered_map<KDObjectKey, std::weak_ptr<const KDStoreRow>> m_rows;          // guarded by m_rowMutex
+    size_t m_rowSweepThreshold = 4096;                                                // guarded by m_rowMutex
+    quint64 m_commitSeq = 0;                                                          // guarded by m_rowMutex
+    std::deque<std::pair<quint64, std::unordered_set<KDObjectKey>>> m_recentCommits; // guarded by m_rowMutex
+    std::shared_mutex m_commitGate; // see commitGate()
 };

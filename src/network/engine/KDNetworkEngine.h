@@ -247,22 +247,22 @@ private:
         addOperation(operation);
     }
 
-    mutable std::mutex m_mutex; // guards the members up to m_operations
-    QString m_serverDomain;
-    bool m_allowsPlainHttp = false;
-    QString m_appKey;
-    QString m_appVersion;
-    QString m_appSecret;
-    int m_requestTimeoutMilliseconds = kDefaultRequestTimeoutMilliseconds;
-    qint64 m_maximumReplyBytes = kDefaultMaximumReplyBytes;
-    Dispatcher m_callbackQueue;
-    UserDataLoadedAfterReloginBlock m_userDataLoadedAfterReloginBlock;
-    UserAuthenticationFailedBlock m_userAuthenticationFailedBlock;
-    UserCredentialsMissingBlock m_userCredentialsMissingBlock;
-    std::optional<KDNetworkUser> m_user;
-    bool m_credentialsDropped = false;
-    quint64 m_accountGeneration = 0;
-    std::vector<std::weak_ptr<KDServerOperation>> m_operations;
+    mutable std::mutex m_mutex;
+    QString m_serverDomain;                                                // guarded by m_mutex
+    bool m_allowsPlainHttp = false;                                        // guarded by m_mutex
+    QString m_appKey;                                                      // guarded by m_mutex
+    QString m_appVersion;                                                  // guarded by m_mutex
+    QString m_appSecret;                                                   // guarded by m_mutex
+    int m_requestTimeoutMilliseconds = kDefaultRequestTimeoutMilliseconds; // guarded by m_mutex
+    qint64 m_maximumReplyBytes = kDefaultMaximumReplyBytes;                // guarded by m_mutex
+    Dispatcher m_callbackQueue;                                            // guarded by m_mutex
+    UserDataLoadedAfterReloginBlock m_userDataLoadedAfterReloginBlock;     // guarded by m_mutex
+    UserAuthenticationFailedBlock m_userAuthenticationFailedBlock;         // guarded by m_mutex
+    UserCredentialsMissingBlock m_userCredentialsMissingBlock;             // guarded by m_mutex
+    std::optional<KDNetworkUser> m_user;                                   // guarded by m_mutex
+    bool m_credentialsDropped = false;                                     // guarded by m_mutex
+    quint64 m_accountGeneration = 0;                                       // guarded by m_mutex
+    std::vector<std::weak_ptr<KDServerOperation>> m_operations;            // guarded by m_mutex
 
     std::shared_ptr<KDNCookieStore> m_cookies;
     std::unique_ptr<OperationQueue> m_queue;

@@ -111,8 +111,11 @@ public:
     // only when the engine allows it).
     std::optional<KDNURLRequest> getURLRequestWithString(const KDNetworkEngine &engine, const QString &path) const;
     std::optional<KDNURLRequest> getNormalURLRequest(const KDNetworkEngine &engine) const;
-    // The login of the engine's user (access token, or e-mail and password); null when the user
-    // has no usable credentials or the engine dropped them.
+    // The login request of the engine's current account: POST "/auth/loginFb" with the access token
+    // of a Facebook user, else POST "/auth/login" with e-mail and password. Null when the account
+    // has neither, when the engine dropped its credentials, or when no usable URL can be made.
+    // The operation's own tries (`run`) do not call it: they make the same request from the account
+    // snapshot that they have checked against the request's account generation.
     std::optional<KDNURLRequest> getLoginURLRequest(const KDNetworkEngine &engine) const;
     // Adds "X-App-Key", "X-App-Version", "X-Date" and "X-Auth-Token" for `now`; false when the
     // engine lacks its key, version or secret.
@@ -164,17 +167,18 @@ private:
     qint64 m_maximumReplyBytes = 0; // set by the constructor of a subclass only
     std::atomic<int> m_currentTryCount{0};
 
-    mutable std::mutex m_mutex; // guards everything below
-    std::weak_ptr<KDNetworkEngine> m_engine;
-    quint64 m_accountGeneration = 0;
-    Dispatcher m_callbackQueue;
-    SuccessBlock m_successBlock;
-    ErrorBlock m_errorBlock;
-    RequestDroppedBlock m_requestDroppedBlock;
-    UserAuthenticationFailedBlock m_userAuthenticationFailedBlock;
-    UserDataLoadedAfterReloginBlock m_userDataLoadedAfterReloginBlock;
-    bool m_calledBack = false; // a block or the dropped block was called (or is about to be)
-    KDNHttpSender *m_sender = nullptr;
+    mutable std::mutex m_mutex;
+    std::weak_ptr<KDNetworkEngine> m_engine;                           // guarded by m_mutex
+    quint64 m_accountGeneration = 0;                                   // guarded by m_mutex
+    Dispatcher m_callbackQueue;                                        // guarded by m_mutex
+    SuccessBlock m_successBlock;                                       // guarded by m_mutex
+    ErrorBlock m_errorBlock;                                           // guarded by m_mutex
+    RequestDroppedBlock m_requestDroppedBlock;                         // guarded by m_mutex
+    UserAuthenticationFailedBlock m_userAuthenticationFailedBlock;     // guarded by m_mutex
+    UserDataLoadedAfterReloginBlock m_userDataLoadedAfterReloginBlock; // guarded by m_mutex
+    // Guarded by m_mutex: a block or the dropped block was called (or is about to be).
+    bool m_calledBack = false;
+    KDNHttpSender *m_sender = nullptr;                                 // guarded by m_mutex
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<KDServerOperation>)

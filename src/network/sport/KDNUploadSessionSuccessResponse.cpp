@@ -1,6 +1,5 @@
 #include "network/sport/KDNUploadSessionSuccessResponse.h"
 
-#include "network/engine/KDNJson.h"
 #include "network/engine/KDNReplyValue.h"
 
 namespace {
@@ -9,7 +8,7 @@ const QString kRunSessionId = QStringLiteral("runSessionId");
 
 KDNUploadSessionSuccessResponse::KDNUploadSessionSuccessResponse(int httpStatusCode, std::optional<QVariantMap> responseDictionary)
     : KDNSuccessResponse(httpStatusCode, std::move(responseDictionary))
-    , m_globalSessionId(KDNJson::longLong(dictionary(), kRunSessionId))
+    , m_globalSessionId(static_cast<qint64>(KDNReplyValue::serverId(dictionary().value(kRunSessionId)).value_or(0)))
 {
 }
 

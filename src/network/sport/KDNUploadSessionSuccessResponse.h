@@ -1,8 +1,8 @@
 #pragma once
-// The reply to either session upload: the server's id of the session from "runSessionId". A 2xx
-// reply without a positive whole id of 64 bits (a larger number is no id) is not a success (the
-// session's id would be lost). An
-// achievement entry ("gamification") stays in the dictionary for the achievement module. Immutable.
+// The reply to either session upload: the server's id of the session from "runSessionId", read by
+// the strict id reader (KDNReplyValue::serverId): a whole number from 1 to 2^63 - 1, else 0. A 2xx
+// reply without such an id is not a success (the session's id would be lost). An achievement entry
+// ("gamification") stays in the dictionary for the achievement module. Immutable.
 #include "network/engine/KDNSuccessResponse.h"
 
 #include <memory>

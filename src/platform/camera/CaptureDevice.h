@@ -77,10 +77,10 @@ protected:
     std::set<FocusMode> m_supportedFocusModes;
 
     mutable std::mutex m_stateMutex;
-    TorchMode m_torchMode = TorchMode::Off;
-    float m_torchLevel = 0.0f;
-    ExposureMode m_exposureMode = ExposureMode::ContinuousAutoExposure;
-    FocusMode m_focusMode = FocusMode::ContinuousAutoFocus;
+    TorchMode m_torchMode = TorchMode::Off;                             // guarded by m_stateMutex
+    float m_torchLevel = 0.0f;                                          // guarded by m_stateMutex
+    ExposureMode m_exposureMode = ExposureMode::ContinuousAutoExposure; // guarded by m_stateMutex
+    FocusMode m_focusMode = FocusMode::ContinuousAutoFocus;             // guarded by m_stateMutex
     std::atomic<int> m_lockCount{0};
     std::atomic<bool> m_reportedMissingTorch{false};
 };

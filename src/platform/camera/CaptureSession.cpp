@@ -56,17 +56,6 @@ QString CaptureSession::sessionPreset() const
     return m_state->preset;
 }
 
-void CaptureSession::frameSizeForPreset(const QString &preset, int *width, int *height)
-{
-    if (preset == kPresetLow) {
-        *width = 192;
-        *height = 144;
-    } else {
-        *width = 352;
-        *height = 288;
-    }
-}
-
 void CaptureSession::beginConfiguration() {}
 void CaptureSession::commitConfiguration() {}
 

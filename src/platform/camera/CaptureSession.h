@@ -51,9 +51,10 @@ public:
 private:
     friend class CaptureSession;
     std::mutex m_mutex;
-    Delegate m_delegate;
-    SerialQueue *m_queue = nullptr;
-    std::function<bool()> m_gate;
+    Delegate m_delegate;              // guarded by m_mutex
+    SerialQueue *m_queue = nullptr;   // guarded by m_mutex
+    std::function<bool()> m_gate;     // guarded by m_mutex
+    // Set while configuring, before the session runs.
     bool m_discardLate = true;
     QString m_pixelFormat;
     CaptureConnection m_connection;
@@ -70,8 +71,6 @@ public:
     bool canSetSessionPreset(const QString &preset) const;
     void setSessionPreset(const QString &preset);
     QString sessionPreset() const;
-    // Frame size of a preset.
-    static void frameSizeForPreset(const QString &preset, int *width, int *height);
 
     void beginConfiguration();
     void commitConfiguration();
@@ -94,14 +93,14 @@ private:
     struct State {
         std::mutex mutex;
         std::condition_variable settled;
-        QString preset;
-        std::vector<std::shared_ptr<CaptureDevice>> inputs;
-        VideoDataOutput *output = nullptr;
-        bool running = false;
-        unsigned generation = 0;
-        int inFlight = 0;
-        int dropped = 0;
-        double lastTime = -1.0e300;
+        QString preset;                                     // guarded by mutex
+        std::vector<std::shared_ptr<CaptureDevice>> inputs; // guarded by mutex
+        VideoDataOutput *output = nullptr;                  // guarded by mutex
+        bool running = false;                               // guarded by mutex
+        unsigned generation = 0;                            // guarded by mutex
+        int inFlight = 0;                                   // guarded by mutex
+        int dropped = 0;                                    // guarded by mutex
+        double lastTime = -1.0e300;                         // guarded by mutex
     };
     static void deliver(const std::shared_ptr<State> &state, const std::shared_ptr<CaptureDevice> &device,
                         VideoFramePtr frame, unsigned generation);

@@ -46,6 +46,6 @@ private:
 
     QCameraDevice m_device;
     CaptureDevicePosition m_position;
-    std::shared_ptr<Capture> m_capture;
     std::mutex m_captureMutex;
+    std::shared_ptr<Capture> m_capture; // guarded by m_captureMutex
 };

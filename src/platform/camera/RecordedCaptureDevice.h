@@ -56,6 +56,6 @@ private:
     int m_width = 352;
     int m_height = 288;
     std::function<void()> m_endHandler;
-    QThread *m_thread = nullptr;
     std::mutex m_threadMutex;
+    QThread *m_thread = nullptr; // guarded by m_threadMutex
 };

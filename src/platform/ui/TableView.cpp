@@ -379,11 +379,6 @@ QList<View *> TableView::fadingRowViews() const
     return views;
 }
 
-void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &)
-{
-    reloadData();
-}
-
 void TableView::layoutSubviews()
 {
     ScrollView::layoutSubviews();

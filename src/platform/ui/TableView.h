@@ -68,7 +68,6 @@ public:
     // old places to their new ones (kRowAnimationDuration); the table's counts are the new ones at once.
     void deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation = RowAnimation::None);
     void deleteSections(const QList<int> &sections, RowAnimation animation = RowAnimation::None);
-    void insertRowsAtIndexPaths(const QList<IndexPath> &indexPaths);
     // Pictures of deleted rows still fading out (tests).
     QList<View *> fadingRowViews() const;
 
