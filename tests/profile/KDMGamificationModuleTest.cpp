@@ -15,7 +15,7 @@
 namespace {
 const QString kSyncPath = QStringLiteral("/users/gamification/sync");
 
-struct BadgeSpec {
+struct ModuleBadgeSpec {
     qint64 id;
     QString category;
     QString groupType; // "stack", "milestone", "" (single) or another word
@@ -27,7 +27,7 @@ struct BadgeSpec {
     QString awardedUrl = QString();
 };
 
-QVariantMap badgeItem(const BadgeSpec &spec)
+QVariantMap badgeItem(const ModuleBadgeSpec &spec)
 {
     const QString base = QStringLiteral("https://img.example.org/%1").arg(spec.id);
     return {{QStringLiteral("entityType"), QStringLiteral("user")},
@@ -128,7 +128,7 @@ protected:
         EXPECT_FALSE(module->isSyncing());
     }
 
-    void addBadge(const BadgeSpec &spec) { server.addGamificationItem(userId, QStringLiteral("badges"), badgeItem(spec)); }
+    void addBadge(const ModuleBadgeSpec &spec) { server.addGamificationItem(userId, QStringLiteral("badges"), badgeItem(spec)); }
 
     quint64 userId = 0;
     KDDatabaseUser::Ptr user;
