@@ -106,16 +106,12 @@ CrosspromoViewController::CrosspromoViewController(QObject *parent) : ViewContro
 
 CrosspromoViewControllerDelegate *CrosspromoViewController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void CrosspromoViewController::setDelegate(CrosspromoViewControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
+    m_delegate.set(delegate);
 }
 
 CrosspromoViewController::App CrosspromoViewController::topApp(int tag)

@@ -57,6 +57,8 @@ TourViewController::TourViewController(QObject *parent) : ViewController(parent)
 
 TourViewController::~TourViewController()
 {
+    // The carousel goes with the view in the base class's destructor, when this object is no tour
+    // any more but not yet gone as a QObject: unset it here.
     if (m_dataCarousel) {
         m_dataCarousel->setDataSource(nullptr);
         m_dataCarousel->setDelegate(nullptr);
@@ -65,16 +67,12 @@ TourViewController::~TourViewController()
 
 TourViewControllerDelegate *TourViewController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void TourViewController::setDelegate(TourViewControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
+    m_delegate.set(delegate);
 }
 
 void TourViewController::viewDidLoad()
