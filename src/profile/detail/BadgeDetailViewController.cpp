@@ -49,11 +49,6 @@ constexpr double kShareBarSeconds = 0.5;
 const QColor kTextColour(0x42, 0x49, 0x4d);
 const QColor kCongratulationColour(231, 100, 51);
 
-QString localized(const QString &key)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, QString());
-}
-
 QString upper(const QString &text)
 {
     return DeviceProfile::current().locale.toUpper(text);
@@ -109,7 +104,7 @@ void BadgeDetailViewController::viewDidLoad()
     m_descriptionLabel->setTextColor(kTextColour);
     m_descriptionLabel->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_descriptionLabel->setNumberOfLines(0);
-    m_shareButton->setTitle(upper(localized(QStringLiteral("Share"))));
+    m_shareButton->setTitle(upper(KDLocalizedString(QStringLiteral("Share"))));
     m_shareButton->setFont(Font::named(kFontName, 18));
     m_shareButton->setTitleColor(Qt::white);
     m_shareButton->setBackgroundImage(Image::named(QStringLiteral("me_download_button.png")).stretchableImageWithLeftCapWidth(10, 10));
@@ -125,8 +120,8 @@ void BadgeDetailViewController::viewDidLoad()
 
 void BadgeDetailViewController::localizeUI()
 {
-    m_unlockedAtLabel->setText(localized(QStringLiteral("unlocked on")));
-    m_congratulationLabel->setText(upper(localized(QStringLiteral("congratulations"))));
+    m_unlockedAtLabel->setText(KDLocalizedString(QStringLiteral("unlocked on")));
+    m_congratulationLabel->setText(upper(KDLocalizedString(QStringLiteral("congratulations"))));
 }
 
 void BadgeDetailViewController::initializeUI()

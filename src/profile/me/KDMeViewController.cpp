@@ -45,11 +45,6 @@ const QColor kTextColour(0x42, 0x49, 0x4d);
 constexpr int kAvatarSide = 80;
 const char *const kRecordTitles[] = {"Push-ups", "Sit-ups", "Squats", "Pull-ups"};
 
-QString localized(const QString &key)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, QString());
-}
-
 QString upper(const QString &text)
 {
     return DeviceProfile::current().locale.toUpper(text);
@@ -177,7 +172,7 @@ void KDMeViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     if (!navigationItem()->titleView())
-        setTitle(localized(QStringLiteral("Me")));
+        setTitle(KDLocalizedString(QStringLiteral("Me")));
     m_badgeCategories.clear();
 
     View *root = view();
@@ -206,7 +201,7 @@ void KDMeViewController::viewDidLoad()
                                                              BadgeCollectionViewHeaderView::kReuseIdentifier,
                                                              [] { return new BadgeCollectionViewHeaderView(); });
     m_backgroundView = new View(root);
-    m_settingsButton = new BarButtonItem(localized(QStringLiteral("Settings")), BarButtonItem::Bordered,
+    m_settingsButton = new BarButtonItem(KDLocalizedString(QStringLiteral("Settings")), BarButtonItem::Bordered,
                                          [this] { onSettingsButtonPressed(); }, this);
 
     styleUI();
@@ -337,8 +332,8 @@ void KDMeViewController::viewDidLayoutSubviews()
 void KDMeViewController::localizeUI()
 {
     for (int i = 0; i < 4; ++i)
-        m_recordTitleLabels[i]->setText(upper(localized(QLatin1String(kRecordTitles[i]))));
-    m_recordLabel->setText(upper(localized(QStringLiteral("records"))));
+        m_recordTitleLabels[i]->setText(upper(KDLocalizedString(QLatin1String(kRecordTitles[i]))));
+    m_recordLabel->setText(upper(KDLocalizedString(QStringLiteral("records"))));
     const QStringList placeholders = recordPlaceholders();
     for (int i = 0; i < 4; ++i)
         m_recordValueLabels[i]->setText(placeholders[i]);
@@ -420,7 +415,7 @@ void KDMeViewController::fillMissingDataAndSortBadgeCategories()
         const auto it = categoryTable().find(category->name());
         if (it == categoryTable().end())
             continue;
-        category->setTitle(localized(it->title));
+        category->setTitle(KDLocalizedString(it->title));
         category->setImageUrl(it->imageName);
         category->setAppBundleId(it->bundleId);
         category->setAppDownloadUrl(it->downloadUrl);
@@ -533,7 +528,7 @@ CollectionReusableView *KDMeViewController::collectionViewViewForSupplementaryEl
         header->progressLabel()->setText(QStringLiteral("%1/%2 %3")
                                              .arg(category->fulfilledDataCount())
                                              .arg(category->totalDataCount())
-                                             .arg(localized(QStringLiteral("Badges"))));
+                                             .arg(KDLocalizedString(QStringLiteral("Badges"))));
     } else {
         header->setHeaderViewActionType(canOpenAppForCategory(*category) ? BadgeCollectionViewHeaderView::Open
                                                                           : BadgeCollectionViewHeaderView::Download);
@@ -606,8 +601,8 @@ void KDMeViewController::onSettingsButtonPressed()
 
 void KDMeViewController::imageButtonClicked()
 {
-    AlertPresenter::present(Alert::actionSheet(QString(), localized(QStringLiteral("Cancel")), QString(),
-                                               {localized(QStringLiteral("Take Photo")), localized(QStringLiteral("Choose Photo"))},
+    AlertPresenter::present(Alert::actionSheet(QString(), KDLocalizedString(QStringLiteral("Cancel")), QString(),
+                                               {KDLocalizedString(QStringLiteral("Take Photo")), KDLocalizedString(QStringLiteral("Choose Photo"))},
                                                bindToLifetime(this, [this](int index) { actionSheetDidDismissWithButtonIndex(index); })),
                             view());
 }
@@ -671,9 +666,9 @@ void KDMeViewController::takeAvatarPicture(const QImage &picture)
         }),
         // The new picture stays on screen; the stored address stays the old one. The user is told.
         m_lifetime.bind([this](const std::shared_ptr<KDNErrorResponse> &) {
-            AlertPresenter::present(Alert::alert(localized(QStringLiteral("Profile Picture")),
-                                                 localized(QStringLiteral("The new picture could not be uploaded. Please try again later.")),
-                                                 localized(QStringLiteral("OK"))),
+            AlertPresenter::present(Alert::alert(KDLocalizedString(QStringLiteral("Profile Picture")),
+                                                 KDLocalizedString(QStringLiteral("The new picture could not be uploaded. Please try again later.")),
+                                                 KDLocalizedString(QStringLiteral("OK"))),
                                     view());
         }));
 }
@@ -684,7 +679,7 @@ void KDMeViewController::addDefaultSettingsToSettingsViewController(KDMSettingsV
         return;
     auto normal = [](const QString &title) {
         auto row = std::make_shared<KDMTableViewCellPlaceholder>(1, QStringLiteral("normal_cell"));
-        row->setTitleText(localized(title));
+        row->setTitleText(KDLocalizedString(title));
         row->setAccessoryType(TableViewCell::AccessoryDisclosureIndicator);
         return row;
     };
@@ -702,7 +697,7 @@ void KDMeViewController::addDefaultSettingsToSettingsViewController(KDMSettingsV
     settings->addCellPlaceholder(social, 0);
     for (const char *title : {"Show Tutorial", "Invite Friends", "Rate in the App Store", "Feedback", "About"}) {
         auto row = KDMTableViewCellPlaceholder::buttonCellPlaceholderWithIdentifier(QStringLiteral("button_cell"));
-        row->setTitleText(localized(QLatin1String(title)));
+        row->setTitleText(KDLocalizedString(QLatin1String(title)));
         settings->addCellPlaceholder(row, 2);
     }
 }
