@@ -63,7 +63,6 @@ const QString MeasureViewController::kHeartImageName = QStringLiteral("heart_big
 const QString MeasureViewController::kGreyHeartImageName = QStringLiteral("heart_big_grey.png");
 const QString MeasureViewController::kLogoImageName = QStringLiteral("logo_navbar.png");
 const QString MeasureViewController::kBeatSoundName = QStringLiteral("beat");
-const QString MeasureViewController::kFigureFontName = QStringLiteral("HelveticaNeue-Light");
 
 namespace {
 const QString kSuccessParameter = QStringLiteral("success");
@@ -210,7 +209,7 @@ void MeasureViewController::viewDidLoad()
 
     setupViews();
     applyStyle();
-    m_heartRateValueLabel->setFont(Font::named(kFigureFontName, kFigureFontSize));
+    m_heartRateValueLabel->setFont(Tools::heartRateFont(kFigureFontSize));
     m_graphView->setCapacity(kGraphCapacity);
     m_graphView->setLineColor(m_infoLabel->textColor());
     m_graphView->setLineWidth(kGraphLineWidth);

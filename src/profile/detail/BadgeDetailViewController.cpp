@@ -21,6 +21,7 @@
 #include "social/login/KDSConstants.h"
 #include "social/mail/KDSMailHelper.h"
 #include "social/post/KDSPost.h"
+#include "stylesheet/KDStyleSheet.h"
 
 #include <QLocale>
 #include <QSoundEffect>
@@ -78,7 +79,7 @@ void BadgeDetailViewController::viewDidLoad()
         m_badgeImageLoader = KDMGamificationModule::defaultModule()->imageLoader();
 
     View *root = view();
-    root->setBackgroundColor(QColor(207, 210, 214));
+    KDStyleSheet::globalStyleSheet()->styleElementWithStyles(root, QStringLiteral("BadgeDetailViewController"));
     m_mainView = new View(root);
     m_mainView->setBackgroundColor(Qt::white);
     m_mainView->setCornerRadius(3);

@@ -39,9 +39,6 @@ const QString KDMeViewController::kDefaultUserImageName = QStringLiteral("me_use
 const QString KDMeViewController::kDownloadClickedEvent = QStringLiteral("MeTab.Badges.AppDownload.Clicked");
 
 namespace {
-const QString kFontName = QStringLiteral("ChaletComprime-CologneSixty");
-const QColor kBackground(207, 210, 214);
-const QColor kTextColour(0x42, 0x49, 0x4d);
 constexpr int kAvatarSide = 80;
 const char *const kRecordTitles[] = {"Push-ups", "Sit-ups", "Squats", "Pull-ups"};
 
@@ -226,34 +223,36 @@ void KDMeViewController::registerNotifcations()
 
 void KDMeViewController::styleUI()
 {
-    KDStyleSheet::globalStyleSheet()->styleElementWithStyles(this, QStringLiteral("KDMeViewController"));
-    view()->setBackgroundColor(kBackground);
-    m_nameLabel->setFont(Font::named(kFontName, 24));
-    m_nameLabel->setTextColor(kTextColour);
-    m_birthdayLabel->setFont(Font::systemFont(14));
-    m_birthdayLabel->setTextColor(QColor(0x6a, 0x71, 0x77));
-    m_userImageViewContainer->setBackgroundColor(Qt::transparent);
-    m_userImageBorder = addBorderAbove(m_userImageViewContainer, Qt::white, 4);
-    m_userImageView->setBackgroundColor(QColor(0x2d, 0x6c, 0xb5));
-    m_userImageView->setContentMode(ImageView::ScaleAspectFit);
-    m_userImageView->setCornerRadius(2);
-    setLayerShadow(m_userImageView, 0.2, QPointF(0, 3), 1);
+    // Colours and fonts are the global sheet's: the screen's view takes "KDMeViewController", each
+    // control "KDMeViewController.<outlet>" (the four record values and titles share one each).
+    const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
+    const QString name = QStringLiteral("KDMeViewController");
+    sheet->styleElementWithStyles(view(), name);
+    const std::pair<QObject *, const char *> outlets[] = {
+        {m_nameLabel, "nameLabel"},
+        {m_birthdayLabel, "birthdayLabel"},
+        {m_userImageViewContainer, "userImageViewContainer"},
+        {m_userImageView, "userImageView"},
+        {m_recordLabel, "recordLabel"},
+        {m_recordsBackgroundView, "recordsBackgroundView"},
+        {m_badgesCollectionView, "badgesCollectionView"},
+    };
+    for (const auto &[outlet, outletName] : outlets)
+        sheet->styleElementWithStyles(outlet, name + QLatin1Char('.') + QLatin1String(outletName));
     for (const QPointer<Label> &label : m_recordValueLabels) {
-        label->setFont(Font::named(kFontName, 28));
-        label->setTextColor(kTextColour);
+        sheet->styleElementWithStyles(label, name + QStringLiteral(".recordValueLabel"));
         label->setTextAlignment(Qt::AlignCenter);
     }
     for (const QPointer<Label> &label : m_recordTitleLabels) {
-        label->setFont(Font::boldSystemFont(9));
-        label->setTextColor(QColor(0x88, 0x8e, 0x94));
+        sheet->styleElementWithStyles(label, name + QStringLiteral(".recordTitleLabel"));
         label->setTextAlignment(Qt::AlignCenter);
     }
-    m_recordLabel->setFont(Font::named(kFontName, 15));
-    m_recordLabel->setTextColor(kTextColour);
-    m_recordsBackgroundView->setBackgroundColor(Qt::white);
+    m_userImageBorder = addBorderAbove(m_userImageViewContainer, Qt::white, 4);
+    m_userImageView->setContentMode(ImageView::ScaleAspectFit);
+    m_userImageView->setCornerRadius(2);
+    setLayerShadow(m_userImageView, 0.2, QPointF(0, 3), 1);
     m_recordsBackgroundView->setCornerRadius(2);
     setLayerShadow(m_recordsBackgroundView, 0.4, QPointF(1, 1), 2);
-    m_badgesCollectionView->setBackgroundColor(kBackground);
 }
 
 void KDMeViewController::initializeUI()
