@@ -13,6 +13,7 @@
 #include "platform/MainQueue.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -215,17 +216,15 @@ QImage MeasurementDetailShareViewController::facebookPreviewImageWithBeatsPerMin
     const QImage ground = Bundle::main().image(kPreviewImageName, 1.0);
     if (ground.isNull())
         return QImage();
-    QImage image(ground.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    Drawing canvas(ground.size(), 1.0);
+    QPainter &painter = canvas.painter();
     painter.drawImage(QPointF(0, 0), ground);
     const AttributedString text = Tools::styledAttributedStringWithHeartRateValue(beatsPerMinute, kPreviewFontSize);
     const QSizeF textSize = text.size();
-    const double x = std::trunc(image.width() * 0.5 - textSize.width() * 0.5);
-    const double y = std::trunc(image.height() * 0.5 - textSize.height() * 0.5) - kPreviewTextRaise;
+    const double x = std::trunc(ground.width() * 0.5 - textSize.width() * 0.5);
+    const double y = std::trunc(ground.height() * 0.5 - textSize.height() * 0.5) - kPreviewTextRaise;
     text.drawAtPoint(painter, QPointF(x, y));
-    painter.end();
-    return image;
+    return canvas.image();
 }
 
 void MeasurementDetailShareViewController::onFacebookButtonClicked()
