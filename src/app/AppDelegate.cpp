@@ -66,11 +66,6 @@ const QString AppDelegate::kFacebookLoginExpiredMessage =
 const QString AppDelegate::kOkButtonTitle = QStringLiteral("OK");
 
 namespace {
-QString localized(const QString &text)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(text, text);
-}
-
 NavigationController *navigationOf(ViewController *controller)
 {
     return qobject_cast<NavigationController *>(controller);
@@ -502,10 +497,10 @@ void AppDelegate::userAuthenticationFailed()
     m_networkEngine->cancelAllRequests();
     const KDDatabaseUser::Ptr user = m_meModule->currentUser();
     const bool facebook = user && user->isFacebookUser();
-    const QString title = localized(facebook ? kFacebookLoginExpiredTitle : kLoginInvalidTitle);
-    const QString message = localized(facebook ? kFacebookLoginExpiredMessage : kLoginInvalidMessage);
+    const QString title = KDLocalizedString(facebook ? kFacebookLoginExpiredTitle : kLoginInvalidTitle);
+    const QString message = KDLocalizedString(facebook ? kFacebookLoginExpiredMessage : kLoginInvalidMessage);
     showLogin(bindToLifetime(this, [title, message] {
-        MainQueue::async([title, message] { AlertPresenter::present(Alert::alert(title, message, localized(kOkButtonTitle))); });
+        MainQueue::async([title, message] { AlertPresenter::present(Alert::alert(title, message, KDLocalizedString(kOkButtonTitle))); });
     }));
 }
 
@@ -577,9 +572,9 @@ void AppDelegate::offerOwnershipOrHandOver()
         handOverUser(m_currentUser);
         return;
     }
-    const QString message = Format::formatOr(localized(kOwnershipMessageFormat), {count},
+    const QString message = Format::formatOr(KDLocalizedString(kOwnershipMessageFormat), {count},
                                              Format::formatOr(kOwnershipMessageFormat, {count}, QString()));
-    Alert sheet = Alert::actionSheet(message, localized(kIgnoreButtonTitle), localized(kTakeOwnershipButtonTitle), {},
+    Alert sheet = Alert::actionSheet(message, KDLocalizedString(kIgnoreButtonTitle), KDLocalizedString(kTakeOwnershipButtonTitle), {},
                                      bindToLifetime(this, [this](int index) { ownershipSheetDismissed(index == 0); }));
     AlertPresenter::present(sheet, m_tabBarController ? m_tabBarController->view() : nullptr);
 }

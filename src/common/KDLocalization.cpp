@@ -109,3 +109,8 @@ QString KDLocalizedString(const QString &key)
 {
     return KDLocalization::sharedLocalization().localizedStringWithKey(key, QString());
 }
+
+QString KDLocalizedString(const QString &key, const QString &comment)
+{
+    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
+}

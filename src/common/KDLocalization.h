@@ -49,5 +49,7 @@ private:
     bool m_bundleExists = false;                          // set once, by the constructor
 };
 
-// Shorthand for the two-argument lookup of the shared instance.
+// Shorthands for the two-argument lookup of the shared instance; the comment tells translators what
+// the text is for and plays no part in the lookup.
 QString KDLocalizedString(const QString &key);
+QString KDLocalizedString(const QString &key, const QString &comment);

@@ -12,7 +12,6 @@
 #include <cmath>
 
 namespace {
-
 float factor(float x, double f)
 {
     return static_cast<float>(static_cast<double>(x) * f);
@@ -50,11 +49,6 @@ QString clockText(qint64 seconds)
     return text + twoDigits((seconds / 60) % 60) + QLatin1Char(':') + twoDigits(seconds % 60);
 }
 
-QString localized(const QString &key, const QString &comment)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
-}
-
 // A localized format filled with one number; the English key's own form when the text does not fit.
 QString filled(const QString &format, const QString &key, qint64 number)
 {
@@ -64,7 +58,7 @@ QString filled(const QString &format, const QString &key, qint64 number)
 
 QString localizedFilled(const QString &key, const QString &comment, qint64 number)
 {
-    return filled(localized(key, comment), key, number);
+    return filled(KDLocalizedString(key, comment), key, number);
 }
 
 QLocale currentLocale()
@@ -181,23 +175,23 @@ QString KDUnitConverter::largeStringForTimeInSeconds(qint64 seconds)
     const bool oneHour = seconds >= 3600 && seconds < 7200;
     const bool oneMinute = (seconds % 3600) / 60 == 1;
     const bool oneSecond = seconds % 60 == 1;
-    const QString hour = oneHour ? localized(QStringLiteral("%d hour"), QStringLiteral("value + hour string"))
-                                 : localized(QStringLiteral("%d hours"), QStringLiteral("value + hours string"));
+    const QString hour = oneHour ? KDLocalizedString(QStringLiteral("%d hour"), QStringLiteral("value + hour string"))
+                                 : KDLocalizedString(QStringLiteral("%d hours"), QStringLiteral("value + hours string"));
     const QString minute = oneMinute
-        ? localized(QStringLiteral("%d minute"), QStringLiteral("value + minute string"))
-        : localized(QStringLiteral("%d minutes"), QStringLiteral("value + minutes string"));
+        ? KDLocalizedString(QStringLiteral("%d minute"), QStringLiteral("value + minute string"))
+        : KDLocalizedString(QStringLiteral("%d minutes"), QStringLiteral("value + minutes string"));
     const QString second = oneSecond
-        ? localized(QStringLiteral("%d second"), QStringLiteral("value + second string"))
-        : localized(QStringLiteral("%d seconds"), QStringLiteral("value + seconds string"));
+        ? KDLocalizedString(QStringLiteral("%d second"), QStringLiteral("value + second string"))
+        : KDLocalizedString(QStringLiteral("%d seconds"), QStringLiteral("value + seconds string"));
     return stringForTimeInSeconds(seconds, hour, minute, second);
 }
 
 QString KDUnitConverter::mediumStringForTimeInSeconds(qint64 seconds)
 {
     return stringForTimeInSeconds(seconds,
-                                  localized(QStringLiteral("%d hrs"), QStringLiteral("value + medium hours string")),
-                                  localized(QStringLiteral("%d min"), QStringLiteral("Format string unit min (minute)")),
-                                  localized(QStringLiteral("%d sec"), QStringLiteral("value + medium seconds string")));
+                                  KDLocalizedString(QStringLiteral("%d hrs"), QStringLiteral("value + medium hours string")),
+                                  KDLocalizedString(QStringLiteral("%d min"), QStringLiteral("Format string unit min (minute)")),
+                                  KDLocalizedString(QStringLiteral("%d sec"), QStringLiteral("value + medium seconds string")));
 }
 
 QString KDUnitConverter::getShortDateAndTimeStringFromUnixTimestampSeconds(qint64 seconds)
@@ -221,7 +215,7 @@ QString KDUnitConverter::creationStringForDate(const QDateTime &date)
     const qint64 m = x / 60;
     const auto text = [](const char *key) {
         const QString k = QString::fromUtf8(key);
-        return localized(k, k);
+        return KDLocalizedString(k, k);
     };
     const auto number = [](const char *key, qint64 n) {
         const QString k = QString::fromUtf8(key);
@@ -260,7 +254,7 @@ QString KDUnitConverter::stringForHeight(float centimetres, bool inMetricFormat)
 {
     const double cm = static_cast<double>(centimetres);
     if (inMetricFormat) {
-        const QString unit = localized(QStringLiteral("cm"), QStringLiteral("unit cm (centimeter)"));
+        const QString unit = KDLocalizedString(QStringLiteral("cm"), QStringLiteral("unit cm (centimeter)"));
         return Format::formatOr(QStringLiteral("%.0f %@"), {cm, unit}, QString());
     }
     const int inches = roundedInt(cm * 0.393700787);

@@ -361,8 +361,13 @@ bool KDStyleSheetArgumentConverter::listToStructure(const QVariantList &list, QM
             return false;
         }
         const QString family = list[0].toString();
-        // "system" is the screen layer's system font, so that a sheet's font matches the code's.
-        QFont font = family == QLatin1String("system") ? Font::systemFont(*size) : QFont(family);
+        // "system" is the screen layer's system font, and a font the bundle ships is made as the screen
+        // layer makes it, so that a sheet's font matches the code's.
+        QFont font(family);
+        if (family == QLatin1String("system"))
+            font = Font::systemFont(*size);
+        else if (Font::registerBundleFonts().contains(family))
+            font = Font::named(family, *size);
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(*size))));
         for (qsizetype i = 2; i < list.size(); ++i) {
             const QString trait = list[i].toString().toLower();

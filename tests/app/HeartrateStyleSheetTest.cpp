@@ -1,5 +1,10 @@
 #include "app/tools/HeartrateStyleSheet.h"
 
+#include "app/history/BenchmarkBarView.h"
+#include "app/tools/Tools.h"
+#include "app/views/measure/CircularProgressLayer.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -53,5 +58,36 @@ TEST(HeartrateStyleSheetImages, TheApplicationsSheetNamesBarButtonPicturesOfTheB
         EXPECT_EQ(c.image.size(), c.size);
         EXPECT_EQ(c.image.capInsets(), c.caps);
     }
+    KDStyleSheet::setGlobalStyleSheet(previous);
+}
+
+// What screens draw or size in code takes the application's palette; each entry is the look those
+// pictures always had, so a variable that is misspelt or missing (an invalid colour, the system
+// font) shows here.
+TEST(HeartrateStyleSheetPalette, CodeDrawnColoursAndFontsComeFromTheApplicationsSheet)
+{
+    TestEnvironment environment;
+    const std::shared_ptr<KDStyleSheet> previous = KDStyleSheet::globalStyleSheet();
+    KDStyleSheet::setGlobalStyleSheet(std::make_shared<HeartrateStyleSheet>(HeartrateStyleSheet::kSheetName));
+    const struct {
+        const char *name;
+        QColor colour;
+        QColor expected;
+    } colours[] = {
+        {"history bar", BenchmarkBarView::bucketColor(), QColor(237, 33, 90)},
+        {"measuring progress", CircularProgressLayer::fillColor(), QColor(237, 33, 90)},
+        {"figure's leading zeros", Tools::heartRateZeroColor(), QColor(194, 194, 194)},
+        {"figure's digits", Tools::heartRateDigitColor(), QColor(70, 70, 77)},
+    };
+    for (const auto &c : colours) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.colour, c.expected);
+    }
+    const QFont figure = Tools::heartRateFont(50);
+    EXPECT_EQ(figure, Font::named(QStringLiteral("HelveticaNeue-Light"), 50));
+    // A font of the bundle that a style names is the one code would make by that name.
+    Label name;
+    KDStyleSheet::globalStyleSheet()->styleElementWithStyles(&name, QStringLiteral("KDMeViewController.nameLabel"));
+    EXPECT_EQ(name.font(), Font::named(QStringLiteral("ChaletComprime-CologneSixty"), 24));
     KDStyleSheet::setGlobalStyleSheet(previous);
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "database/StoreTestFixture.h"
+#include "profile/detail/BadgeDetailViewController.h"
 #include "profile/login/KDForgotPasswordViewController.h"
 #include "profile/login/KDLoginModuleViewController.h"
 #include "profile/login/KDLoginStartViewController.h"
@@ -155,6 +156,7 @@ TEST_F(StyleNames, EveryNameAScreenAppliesIsDefinedByTheApplicationsSheet)
         {"SettingsTableCell.settingLabel", [] { SettingsTableCell cell; }},
         {"RemindMeSwitchCell.remindLabel", [] { RemindMeSwitchCell cell; }},
         {"KDMeViewController", loaded<KDMeViewController>()},
+        {"BadgeDetailViewController", loaded<BadgeDetailViewController>()},
         {"KDLoginModuleViewController", loaded<KDLoginModuleViewController>()},
         {"KDLoginStartViewController", loaded<KDLoginStartViewController>(forUser<KDLoginStartViewController>(user))},
         {"KDLoginViewController", loaded<KDLoginViewController>(forUser<KDLoginViewController>(user))},

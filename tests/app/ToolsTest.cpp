@@ -1,5 +1,6 @@
 #include "app/tools/Tools.h"
 
+#include "ViewTestSupport.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Settings.h"
 #include "platform/camera/SyntheticCaptureDevice.h"
@@ -88,6 +89,7 @@ TEST_F(ToolsTest, SiteAndShopAddressesAreSettings)
 
 TEST_F(ToolsTest, StyledHeartRateFigure)
 {
+    ScopedApplicationStyleSheet sheet; // the figure's colours are the palette's
     const QColor grey(194, 194, 194);
     const QColor dark(70, 70, 77);
     struct Case {

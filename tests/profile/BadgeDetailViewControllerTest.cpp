@@ -108,6 +108,7 @@ protected:
     Badge makeBadge(int number, const BadgeSpec &spec) const { return ::makeBadge(number, spec, pictures); }
     KDMGamificationDataGroup::Ptr group(int type, const QList<BadgeSpec> &specs) const { return ::group(type, specs, pictures); }
 
+    ScopedApplicationSheet sheet;
     BadgePictureServer pictures;
 
     QTemporaryDir cacheDir;

@@ -236,6 +236,23 @@ TEST_F(SessionModule, DelegatesHearInOrderAfterTheServerClientHasTheNewUser)
     EXPECT_EQ(engineUserSeen, (QList<quint64>{4242, 4242, 4242, 4242}));
 }
 
+TEST_F(SessionModule, FlowsItMadeForgetTheModuleWhenItGoes)
+{
+    auto module = makeModule();
+    // A relogin flow, then a login flow that the module keeps in its place: the first still reports
+    // to the module while both live.
+    const std::unique_ptr<KDLoginModuleViewController> relogin(module->reloginViewController());
+    const std::unique_ptr<KDLoginModuleViewController> login(module->loginViewController());
+    EXPECT_EQ(relogin->loginDelegate(), module.get());
+    EXPECT_EQ(login->loginDelegate(), module.get());
+
+    module.reset();
+    EXPECT_EQ(relogin->loginDelegate(), nullptr);
+    EXPECT_EQ(login->loginDelegate(), nullptr);
+    relogin->previousStep(nullptr); // its Logout reaches nobody
+    drainMainQueue();
+}
+
 TEST_F(SessionModule, ReloadedUserDataIsMergedOnlyIntoTheUserItBelongsTo)
 {
     const quint64 ann = server.addUser(QStringLiteral("ann@example.org"), QStringLiteral("secret1"), profile("Ann", "Lee"));

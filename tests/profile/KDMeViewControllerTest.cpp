@@ -12,6 +12,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/FakeAlertPresenter.h"
 #include "platform/ui/FakeUrlOpener.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/ImageCropView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
@@ -31,6 +32,8 @@
 #include "support/ScopedTimeZone.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 const QString kSyncPath = QStringLiteral("/users/gamification/sync");
@@ -162,6 +165,7 @@ protected:
     }
     void addBadgeItem(const QVariantMap &item) { server.addGamificationItem(userId, QStringLiteral("badges"), item); }
 
+    ScopedApplicationSheet sheet;
     quint64 userId = 0;
     KDDatabaseUser::Ptr user;
     KDMGamificationModule::Ptr module;
@@ -393,6 +397,37 @@ TEST_F(ProfileScreen, ANewAvatarShowsAtOnceAndIsUploaded)
         settle();
         return !screen->presentedViewController() && server.requestCountTo(avatarPath) == uploads + 1;
     }, 10000));
+}
+
+// The screen's colours and fonts are its sheet's: a sheet that gives other ones wins over the
+// application's look.
+TEST_F(ProfileScreen, TakesItsColoursAndFontsFromTheGlobalSheet)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("other.yaml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("KDMeViewController:\n"
+               "  backgroundColor: \"0x102030\"\n"
+               "KDMeViewController.nameLabel:\n"
+               "  font: [system, 30]\n"
+               "  textColor: \"0x405060\"\n"
+               "KDMeViewController.recordValueLabel:\n"
+               "  textColor: \"0x708090\"\n"
+               "KDMeViewController.recordsBackgroundView:\n"
+               "  backgroundColor: \"0xA0B0C0\"\n");
+    file.close();
+    KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(path));
+
+    KDMeViewController *screen = open();
+    EXPECT_EQ(screen->view()->backgroundColor(), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(screen->nameLabel()->textColor(), QColor(0x40, 0x50, 0x60));
+    EXPECT_EQ(Font::size(screen->nameLabel()->font()), 30);
+    EXPECT_EQ(screen->recordsBackgroundView()->backgroundColor(), QColor(0xA0, 0xB0, 0xC0));
+    ASSERT_EQ(screen->recordValueLabels().size(), 4);
+    for (Label *value : screen->recordValueLabels())
+        EXPECT_EQ(value->textColor(), QColor(0x70, 0x80, 0x90));
 }
 
 TEST_F(ProfileScreen, LooksAtBothSizes)

@@ -7,6 +7,7 @@
 #include "network/engine/KDNetworkEngine.h"
 #include "profile/session/KDMeModule.h"
 #include "profile/session/KDMeModuleUserDelegate.h"
+#include "stylesheet/KDStyleSheet.h"
 #include "support/TestEnvironment.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
@@ -50,6 +51,22 @@ private:
         if (onNotice)
             onNotice(QLatin1String(kind));
     }
+};
+
+// Makes the application's sheet ("heartrate" of the bundle) the global sheet for its scope, as the
+// application's launch does: the profile screens take their colours and fonts from it.
+class ScopedApplicationSheet {
+public:
+    ScopedApplicationSheet() : m_previous(KDStyleSheet::globalStyleSheet())
+    {
+        KDStyleSheet::setGlobalStyleSheet(KDStyleSheet::styleSheetWithContentsOfFile(QStringLiteral("heartrate")));
+    }
+    ~ScopedApplicationSheet() { KDStyleSheet::setGlobalStyleSheet(m_previous); }
+    ScopedApplicationSheet(const ScopedApplicationSheet &) = delete;
+    ScopedApplicationSheet &operator=(const ScopedApplicationSheet &) = delete;
+
+private:
+    std::shared_ptr<KDStyleSheet> m_previous;
 };
 
 class AccountTest : public ::testing::Test {

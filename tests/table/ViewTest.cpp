@@ -9,6 +9,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
 
 namespace {
 
@@ -153,6 +154,38 @@ TEST_F(ScreenTest, DeleteConfirmationCommitsThroughTheDataSourceAndCellsAreReuse
     ASSERT_EQ(table.numberOfRowsInSection(0), 2);
     EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->textLabel()->text(), QStringLiteral("c"));
     EXPECT_EQ(made, 3) << "the reload reused the cells";
+}
+
+// A screen that is data source and delegate of a table it does not own, and notes the taps.
+class RowsScreen : public QObject, public EditableRows, public TableViewDelegate {
+public:
+    void tableViewDidSelectRowAtIndexPath(TableView *, const IndexPath &path) override { selected << path.row; }
+    QList<int> selected;
+};
+
+TEST_F(ScreenTest, AGoneDataSourceAndDelegateAreNotCalled)
+{
+    TableView table;
+    table.setFrame(QRect(0, 0, 320, 400));
+    table.registerCellFactory(QStringLiteral("row"), [] { return new TableViewCell(); });
+    auto screen = std::make_unique<RowsScreen>();
+    table.setDataSource(screen.get());
+    table.setDelegate(screen.get());
+    table.reloadData();
+    table.tapRowAtIndexPath({0, 2});
+    EXPECT_EQ(screen->selected, QList<int>{2});
+
+    // The Delete button's commit waits for the next turn; the screen goes before it comes.
+    table.beginDeleteConfirmation({0, 1});
+    ASSERT_NE(table.deleteConfirmationButton(), nullptr);
+    table.deleteConfirmationButton()->click();
+    screen.reset();
+    drainMainQueue();
+    EXPECT_EQ(table.dataSource(), nullptr);
+    EXPECT_EQ(table.delegate(), nullptr);
+    table.tapRowAtIndexPath({0, 2});
+    table.reloadData();
+    EXPECT_EQ(table.numberOfSections(), 0);
 }
 
 // Rows in sections with title headers, deleted through the table's animated calls.

@@ -35,16 +35,12 @@ KDRichMediaAdView::~KDRichMediaAdView()
 
 KDRichMediaViewDelegate *KDRichMediaAdView::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void KDRichMediaAdView::setDelegate(KDRichMediaViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
+    m_delegate.set(delegate);
 }
 
 QString KDRichMediaAdView::applicationToken() const

@@ -18,6 +18,7 @@
 #include "app/ads/AdNetworks.h"
 #include "database/KDDatabaseUser.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WeakDelegate.h"
 
 #include <QPointer>
 
@@ -66,9 +67,7 @@ private:
 
     AdNetworks m_networks;
     QPointer<ViewController> m_containerViewController;
-    KDRichMediaViewDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    WeakDelegate<KDRichMediaViewDelegate> m_delegate;
     KDDatabaseUser::Ptr m_user;
     QPointer<AdNetworkAd> m_bannerNetworkAd;
     QPointer<AdNetworkAd> m_richMediaAd;

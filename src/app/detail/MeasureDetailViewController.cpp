@@ -49,11 +49,6 @@ constexpr int kGraphHeightShort = 106;
 constexpr int kNoteUnderTypeRowGap = 10;
 constexpr int kShareShadowRadius = 5;
 
-QString localized(const QString &key, const QString &comment)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
-}
-
 QString upper(const QString &text)
 {
     return DeviceProfile::current().locale.toUpper(text);
@@ -303,17 +298,17 @@ void MeasureDetailViewController::applyStyle()
 
 void MeasureDetailViewController::localizeUI()
 {
-    m_discardButtonItem->setTitle(localized(QStringLiteral("Discard"), QStringLiteral("Discard")));
-    m_saveButtonItem->setTitle(localized(QStringLiteral("Save"), QStringLiteral("Save")));
-    m_doneButtonItem->setTitle(localized(QStringLiteral("Done"), QStringLiteral("Done")));
-    m_measureLabel->setText(upper(localized(
+    m_discardButtonItem->setTitle(KDLocalizedString(QStringLiteral("Discard"), QStringLiteral("Discard")));
+    m_saveButtonItem->setTitle(KDLocalizedString(QStringLiteral("Save"), QStringLiteral("Save")));
+    m_doneButtonItem->setTitle(KDLocalizedString(QStringLiteral("Done"), QStringLiteral("Done")));
+    m_measureLabel->setText(upper(KDLocalizedString(
         QStringLiteral("When did you measure?"),
         QStringLiteral("When did you measure your heartrate? after sport, during sport, before sport, resting hr"))));
-    m_feelingLabel->setText(upper(localized(QStringLiteral("How did you feel?"),
-                                            QStringLiteral("How did you feel? when measuring your heart rate"))));
-    m_additionalInfoLabel->setText(upper(localized(QStringLiteral("Additional Info"), QStringLiteral("Additional Info"))));
-    m_noteTextField->setPlaceholder(localized(QStringLiteral("Add a note to this measurement"),
-                                              QStringLiteral("Add a note to this measurement")));
+    m_feelingLabel->setText(upper(KDLocalizedString(QStringLiteral("How did you feel?"),
+                                                    QStringLiteral("How did you feel? when measuring your heart rate"))));
+    m_additionalInfoLabel->setText(upper(KDLocalizedString(QStringLiteral("Additional Info"), QStringLiteral("Additional Info"))));
+    m_noteTextField->setPlaceholder(KDLocalizedString(QStringLiteral("Add a note to this measurement"),
+                                                      QStringLiteral("Add a note to this measurement")));
 }
 
 void MeasureDetailViewController::registerDelegates()

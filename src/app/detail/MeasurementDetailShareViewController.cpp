@@ -13,6 +13,7 @@
 #include "platform/MainQueue.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -50,11 +51,6 @@ const QString kMailBodyKey = QStringLiteral(
 constexpr int kButtonSize = 40;
 constexpr int kButtonGap = 6;
 constexpr int kMargin = 12;
-
-QString localized(const QString &key, const QString &comment)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
-}
 
 // The sheet's post, handed over by the library when the user sent it (on the thread where the
 // library answers): the server writes the post from the facts and the user's text, the post goes
@@ -139,7 +135,7 @@ void MeasurementDetailShareViewController::applyStyle()
 
 void MeasurementDetailShareViewController::localizedUI()
 {
-    m_shareITLabel->setText(DeviceProfile::current().locale.toUpper(localized(QStringLiteral("Share it"), QStringLiteral("Share it"))));
+    m_shareITLabel->setText(DeviceProfile::current().locale.toUpper(KDLocalizedString(QStringLiteral("Share it"), QStringLiteral("Share it"))));
 }
 
 void MeasurementDetailShareViewController::viewDidLayoutSubviews()
@@ -197,7 +193,7 @@ KDNHeartRateMeasurementSocialMedia MeasurementDetailShareViewController::socialM
 
 QString MeasurementDetailShareViewController::mailSubject() const
 {
-    return localized(kMailSubjectKey, QStringLiteral("Share heart rate measurement email subject"));
+    return KDLocalizedString(kMailSubjectKey, QStringLiteral("Share heart rate measurement email subject"));
 }
 
 QString MeasurementDetailShareViewController::mailBody() const
@@ -206,7 +202,7 @@ QString MeasurementDetailShareViewController::mailBody() const
     const QString averageResting = facts.averageRestingHeartRate > 0 ? QString::number(facts.averageRestingHeartRate)
                                                                      : QStringLiteral("-");
     // The texts (the translation may come from a downloaded bundle) are escaped; the link is ours.
-    const QString format = localized(kMailBodyKey, kMailBodyKey).toHtmlEscaped();
+    const QString format = KDLocalizedString(kMailBodyKey, kMailBodyKey).toHtmlEscaped();
     const QString text = Format::formatOr(format,
                                           {facts.heartRate, Tools::titleForMeasurementType(facts.measurementType).toHtmlEscaped(),
                                            averageResting, facts.numberOfMeasurements,
@@ -220,17 +216,15 @@ QImage MeasurementDetailShareViewController::facebookPreviewImageWithBeatsPerMin
     const QImage ground = Bundle::main().image(kPreviewImageName, 1.0);
     if (ground.isNull())
         return QImage();
-    QImage image(ground.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    Drawing canvas(ground.size(), 1.0);
+    QPainter &painter = canvas.painter();
     painter.drawImage(QPointF(0, 0), ground);
     const AttributedString text = Tools::styledAttributedStringWithHeartRateValue(beatsPerMinute, kPreviewFontSize);
     const QSizeF textSize = text.size();
-    const double x = std::trunc(image.width() * 0.5 - textSize.width() * 0.5);
-    const double y = std::trunc(image.height() * 0.5 - textSize.height() * 0.5) - kPreviewTextRaise;
+    const double x = std::trunc(ground.width() * 0.5 - textSize.width() * 0.5);
+    const double y = std::trunc(ground.height() * 0.5 - textSize.height() * 0.5) - kPreviewTextRaise;
     text.drawAtPoint(painter, QPointF(x, y));
-    painter.end();
-    return image;
+    return canvas.image();
 }
 
 void MeasurementDetailShareViewController::onFacebookButtonClicked()
@@ -264,12 +258,12 @@ void MeasurementDetailShareViewController::shareFailed(const QString &network, c
 {
     if (toldByTheLibrary(error))
         return;
-    QString message = Format::formatOr(localized(QStringLiteral("Your measurement could not be shared on %@."), QStringLiteral("Share failed")),
+    QString message = Format::formatOr(KDLocalizedString(QStringLiteral("Your measurement could not be shared on %@."), QStringLiteral("Share failed")),
                                        {network}, QString());
     if (error && !error->localizedDescription().isEmpty())
         message += QStringLiteral("\n\n") + error->localizedDescription();
-    AlertPresenter::present(Alert::alert(localized(QStringLiteral("Sharing Failed"), QStringLiteral("Share failed")), message,
-                                         localized(QStringLiteral("OK"), QStringLiteral("OK"))));
+    AlertPresenter::present(Alert::alert(KDLocalizedString(QStringLiteral("Sharing Failed"), QStringLiteral("Share failed")), message,
+                                         KDLocalizedString(QStringLiteral("OK"), QStringLiteral("OK"))));
 }
 
 void MeasurementDetailShareViewController::onTwitterButtonClicked()
@@ -278,7 +272,7 @@ void MeasurementDetailShareViewController::onTwitterButtonClicked()
         return;
     KDEventLog::sharedLog().logEvent(kTwitterStartedEvent);
     if (ZTKActivityIndicator *hud = ZTKActivityIndicator::currentIndicator()) {
-        hud->displayActivity(localized(QStringLiteral("Loading..."), QStringLiteral("Loading...")));
+        hud->displayActivity(KDLocalizedString(QStringLiteral("Loading..."), QStringLiteral("Loading...")));
         m_activityIndicator = hud;
     }
     KDNetworkEngine::defaultEngine().twitterPostContentForHeartRateSummary(

@@ -1,5 +1,6 @@
 #include "app/history/BenchmarkBarView.h"
 
+#include "app/tools/HeartrateStyleSheet.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 
@@ -7,7 +8,7 @@ const QString BenchmarkBarView::kShadowImageName = QStringLiteral("benchmark_bar
 
 QColor BenchmarkBarView::bucketColor()
 {
-    return QColor(237, 33, 90);
+    return HeartrateStyleSheet::colorForVariableName(QStringLiteral("$benchmarkBarColor"));
 }
 
 BenchmarkBarView::BenchmarkBarView(const QRect &frame, QWidget *parent) : View(frame, parent)

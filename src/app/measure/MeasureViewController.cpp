@@ -28,7 +28,6 @@
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -63,7 +62,6 @@ const QString MeasureViewController::kHeartImageName = QStringLiteral("heart_big
 const QString MeasureViewController::kGreyHeartImageName = QStringLiteral("heart_big_grey.png");
 const QString MeasureViewController::kLogoImageName = QStringLiteral("logo_navbar.png");
 const QString MeasureViewController::kBeatSoundName = QStringLiteral("beat");
-const QString MeasureViewController::kFigureFontName = QStringLiteral("HelveticaNeue-Light");
 
 namespace {
 const QString kSuccessParameter = QStringLiteral("success");
@@ -118,15 +116,10 @@ std::unique_ptr<KDFHeartrateCameraSensorListener> makePlatformSensorListener()
         KDFPlatformDecoderEnvironment::make(KDFMeasurementRecordSaver::recordCreation(KDPersistentStore::defaultStore())));
 }
 
-QString localized(const QString &key, const QString &comment = QString())
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
-}
-
 // The localized format filled with the arguments (the key's own text when a translation does not fit).
 QString localizedFormat(const QString &key, const QVariantList &arguments)
 {
-    return Format::formatOr(localized(key), arguments, Format::formatOr(key, arguments, QString()));
+    return Format::formatOr(KDLocalizedString(key), arguments, Format::formatOr(key, arguments, QString()));
 }
 
 // A font's size in points, however it was given (the screen layer's fonts are sized in pixels,
@@ -194,8 +187,8 @@ void MeasureViewController::setCurrentUser(const KDDatabaseUser::Ptr &user)
 void MeasureViewController::viewDidLoad()
 {
     setupRatingPrompt();
-    m_placeFingerText = Tools::deviceHasFlash() ? localized(QStringLiteral("Lightly place finger on camera lens and flash"))
-                                                : localized(QStringLiteral("Lightly place finger on camera lens"));
+    m_placeFingerText = Tools::deviceHasFlash() ? KDLocalizedString(QStringLiteral("Lightly place finger on camera lens and flash"))
+                                                : KDLocalizedString(QStringLiteral("Lightly place finger on camera lens"));
     const bool tall = Tools::isIphone5();
     m_liveGraphViewToCircle = tall ? 40 : 10;
     m_circularViewTopSpace = tall ? 20 : 0;
@@ -215,7 +208,7 @@ void MeasureViewController::viewDidLoad()
 
     setupViews();
     applyStyle();
-    m_heartRateValueLabel->setFont(Font::named(kFigureFontName, kFigureFontSize));
+    m_heartRateValueLabel->setFont(Tools::heartRateFont(kFigureFontSize));
     m_graphView->setCapacity(kGraphCapacity);
     m_graphView->setLineColor(m_infoLabel->textColor());
     m_graphView->setLineWidth(kGraphLineWidth);
@@ -233,7 +226,7 @@ void MeasureViewController::setupRatingPrompt()
     auto presenter = std::make_unique<KDRateViewPresenter>(
         localizedFormat(QStringLiteral("Rate %@"), {displayName}),
         localizedFormat(QStringLiteral("If you enjoy using the %@ app, consider rating us 5 stars in the App Store. "), {displayName}),
-        localized(QStringLiteral("No, Thanks")), QString(), localized(QStringLiteral("Rate 5 Stars!")));
+        KDLocalizedString(QStringLiteral("No, Thanks")), QString(), KDLocalizedString(QStringLiteral("Rate 5 Stars!")));
     m_kudomat = KDKudomat::kudomatWithIdentifier(kRateIdentifier, std::move(presenter));
     m_kudomat->setRateURLString(Tools::rateAppURLString());
     m_kudomat->setResetCancelOnUpdate(true);
@@ -297,16 +290,16 @@ void MeasureViewController::applyStyle()
 
 void MeasureViewController::localizeUI()
 {
-    setTitle(localized(QStringLiteral("Measure")));
+    setTitle(KDLocalizedString(QStringLiteral("Measure")));
     m_infoLabel->setText(m_placeFingerText);
-    m_lastMeasurementCellHeadline->setText(localized(QStringLiteral("last measurement")).toUpper());
+    m_lastMeasurementCellHeadline->setText(KDLocalizedString(QStringLiteral("last measurement")).toUpper());
     m_howToMeasureLabel->setText(
         Tools::deviceHasFlash()
-            ? localized(QStringLiteral("Lightly place your index finger on the camera lens and flash on the back of your "
-                                       "phone. Make sure the lens and flash are fully covered"))
-            : localized(QStringLiteral("Lightly place your index finger on the camera lens on the back of your phone. "
-                                       "Make sure the lens is fully covered.")));
-    m_bpmLabel->setText(localized(QStringLiteral("bpm")).toUpper());
+            ? KDLocalizedString(QStringLiteral("Lightly place your index finger on the camera lens and flash on the back of your "
+                                               "phone. Make sure the lens and flash are fully covered"))
+            : KDLocalizedString(QStringLiteral("Lightly place your index finger on the camera lens on the back of your phone. "
+                                               "Make sure the lens is fully covered.")));
+    m_bpmLabel->setText(KDLocalizedString(QStringLiteral("bpm")).toUpper());
 }
 
 void MeasureViewController::viewDidLayoutSubviews()
@@ -529,7 +522,7 @@ void MeasureViewController::didDetectHeartBeat()
 {
     if (m_reportsEnded)
         return;
-    m_infoLabel->setText(localized(kMeasurementInProgress));
+    m_infoLabel->setText(KDLocalizedString(kMeasurementInProgress));
     fadeHeartTo(kHeartImageName, 1.0);
     // The sound plays on the audio backend's own thread: the beat's swell is not held up.
     if (m_beatPlayer)
@@ -578,7 +571,7 @@ void MeasureViewController::didUpdateFingerPosition(const Notification &notifica
         // The beats follow within seconds: their sound is loaded now rather than at the first.
         if (m_beatPlayer)
             m_beatPlayer->prepare();
-        m_infoLabel->setText(localized(kDetectingHeartRate));
+        m_infoLabel->setText(KDLocalizedString(kDetectingHeartRate));
         fadeHeartTo(kHeartImageName, 1.0);
         m_circularProgressView->showFillAnimation();
         return;
@@ -705,8 +698,8 @@ void MeasureViewController::runAfterMeasurementSequence(int state)
         return;
     }
     if (uploads <= 1 && m_currentUser && m_currentUser->isFacebookUser()) {
-        offerFriendInvitation(localized(QStringLiteral("Invite friends")),
-                              localized(QStringLiteral("Measure your hear rate with the camera of your phone!")));
+        offerFriendInvitation(KDLocalizedString(QStringLiteral("Invite friends")),
+                              KDLocalizedString(QStringLiteral("Measure your hear rate with the camera of your phone!")));
         return;
     }
     if (state != 0)
@@ -718,7 +711,7 @@ void MeasureViewController::runAfterMeasurementSequence(int state)
 
 void MeasureViewController::dummyButton()
 {
-    offerFriendInvitation(localized(QStringLiteral("Share")), localized(QStringLiteral("message")));
+    offerFriendInvitation(KDLocalizedString(QStringLiteral("Share")), KDLocalizedString(QStringLiteral("message")));
 }
 
 void MeasureViewController::offerFriendInvitation(const QString &title, const QString &message)
@@ -731,7 +724,7 @@ void MeasureViewController::offerFriendInvitation(const QString &title, const QS
     // only while the screen still exists.
     auto present = m_lifetime.bind([this, title, message](const std::shared_ptr<KDSAccount> &account) {
         KDSInviteFriendsPickerViewController *picker = KDSInviteFriendsPickerViewController::create(
-            title, message, localized(kInvitationHint), localized(kSkipTitle), localized(kSkipMessage), account);
+            title, message, KDLocalizedString(kInvitationHint), KDLocalizedString(kSkipTitle), KDLocalizedString(kSkipMessage), account);
         if (!picker)
             return;
         ViewController *presenter = tabBarController() ? static_cast<ViewController *>(tabBarController()) : this;

@@ -74,7 +74,6 @@ public:
     static const QString kGreyHeartImageName;                 // "heart_big_grey.png"
     static const QString kLogoImageName;                      // "logo_navbar.png"
     static const QString kBeatSoundName;                      // "beat" (a WAV of the bundle's "sounds")
-    static const QString kFigureFontName;                     // "HelveticaNeue-Light"
     static constexpr int kGraphCapacity = 125;
     static constexpr float kGraphLineWidth = 1.5f;
     static constexpr qreal kFigureFontSize = 50;

@@ -42,11 +42,6 @@ int randomMinute()
     return qBound(0, minute, 59);
 }
 
-QString localized(const QString &key)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, key);
-}
-
 QDateTime wallClock(const QDateTime &date)
 {
     return date.timeSpec() == Qt::LocalTime ? date : date.toLocalTime();
@@ -109,7 +104,7 @@ void LocalNotificationManager::startSchedulingRemindMeNotifcationOnDate(const QD
     Q_ASSERT(MainQueue::isMain());
     removeRemindMeNotification();
     LocalNotificationScheduler::shared().scheduleLocalNotification(
-        notification(date, kRemindNotificationID, localized(kRemindText), localized(kMeasureNowAction),
+        notification(date, kRemindNotificationID, KDLocalizedString(kRemindText), KDLocalizedString(kMeasureNowAction),
                      LocalNotification::RepeatInterval::Day));
 }
 
@@ -125,11 +120,11 @@ void LocalNotificationManager::startIdleNotificationsAtDate(const QDateTime &dat
     Q_ASSERT(MainQueue::isMain());
     const QDateTime friday = eveningOf(date, wallClock(date).time().minute());
     LocalNotificationScheduler &scheduler = LocalNotificationScheduler::shared();
-    scheduler.scheduleLocalNotification(notification(friday, kIdleNotificationID, localized(kFirstIdleText),
-                                                     localized(kMeasureNowAction),
+    scheduler.scheduleLocalNotification(notification(friday, kIdleNotificationID, KDLocalizedString(kFirstIdleText),
+                                                     KDLocalizedString(kMeasureNowAction),
                                                      LocalNotification::RepeatInterval::None));
-    scheduler.scheduleLocalNotification(notification(weekLater(friday), kIdleNotificationID, localized(kIdleText),
-                                                     localized(kMeasureNowAction),
+    scheduler.scheduleLocalNotification(notification(weekLater(friday), kIdleNotificationID, KDLocalizedString(kIdleText),
+                                                     KDLocalizedString(kMeasureNowAction),
                                                      LocalNotification::RepeatInterval::Week));
 }
 
@@ -157,12 +152,12 @@ QString LocalNotificationManager::textForSummaryNotificationWithNumberOfSessions
     if (sessions.isEmpty())
         return QString();
     if (sessions.size() == 1)
-        return Format::formatOr(localized(kLastValueFormat), {sessions.first()->heartRateValue().value_or(0)}, QString());
+        return Format::formatOr(KDLocalizedString(kLastValueFormat), {sessions.first()->heartRateValue().value_or(0)}, QString());
     qint64 sum = 0;
     for (const auto &session : sessions)
         sum += session->heartRateValue().value_or(0);
     const int average = int(std::floor(double(sum) / double(sessions.size())));
-    return Format::formatOr(localized(kAverageFormat), {average}, QString());
+    return Format::formatOr(KDLocalizedString(kAverageFormat), {average}, QString());
 }
 
 void LocalNotificationManager::removeRemindMeNotification()

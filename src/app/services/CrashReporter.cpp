@@ -147,7 +147,7 @@ LocalCrashReporter::LocalCrashReporter(QString directory)
 void LocalCrashReporter::configureWithIdentifier(const QString &appIdentifier, CrashReporterDelegate *delegate)
 {
     m_appIdentifier = appIdentifier;
-    m_delegate = delegate;
+    m_delegate.set(delegate);
 }
 
 QStringList LocalCrashReporter::reports() const

@@ -11,6 +11,8 @@
 //
 // The handlers stay for the rest of the process once a local reporter started; they write to the
 // file of the reporter started last. Main thread.
+#include "platform/ui/WeakDelegate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +54,7 @@ private:
     QString m_directory;
     QString m_appIdentifier;
     QString m_reportPath;
-    CrashReporterDelegate *m_delegate = nullptr;
+    WeakDelegate<CrashReporterDelegate> m_delegate;
     bool m_sendsAutomatically = false;
     bool m_started = false;
 };

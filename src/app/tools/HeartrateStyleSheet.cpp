@@ -1,5 +1,6 @@
 #include "app/tools/HeartrateStyleSheet.h"
 
+#include "platform/ui/Font.h"
 #include "stylesheet/KDStyleSheetArgumentHelper.h"
 
 #include <QPixmap>
@@ -21,6 +22,13 @@ QColor HeartrateStyleSheet::colorForVariableName(const QString &name)
 {
     const QVariant value = KDStyleSheet::globalStyleSheet()->objectForVariableName(name);
     return value.typeId() == QMetaType::QColor ? value.value<QColor>() : QColor();
+}
+
+QFont HeartrateStyleSheet::fontForVariableName(const QString &name, qreal size)
+{
+    const QVariant value = KDStyleSheet::globalStyleSheet()->variablesDict().value(name);
+    const QString fontName = value.typeId() == QMetaType::QString ? value.toString().trimmed() : QString();
+    return fontName.isEmpty() ? Font::systemFont(size) : Font::named(fontName, size);
 }
 
 Image HeartrateStyleSheet::navBarButtonImageRed()

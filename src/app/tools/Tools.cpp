@@ -1,12 +1,12 @@
 #include "app/tools/Tools.h"
 
+#include "app/tools/HeartrateStyleSheet.h"
 #include "common/KDHelper.h"
 #include "common/KDLocalization.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Format.h"
 #include "platform/Settings.h"
 #include "platform/camera/CaptureDevice.h"
-#include "platform/ui/Font.h"
 
 namespace {
 const QString kUTMFormat = QStringLiteral("%@?utm_source=%@&utm_medium=%@&utm_campaign=%@");
@@ -38,16 +38,20 @@ const QString Tools::kWebShopURLDefault = QStringLiteral("https://shop.kordavent
 const QString Tools::kUTMSource = QStringLiteral("pulsory_pro");
 const QString Tools::kUTMMedium = QStringLiteral("iphone");
 const QString Tools::kRateCampaign = QStringLiteral("rate");
-const QString Tools::kHeartRateFontName = QStringLiteral("HelveticaNeue-Light");
+
+QFont Tools::heartRateFont(qreal size)
+{
+    return HeartrateStyleSheet::fontForVariableName(QStringLiteral("$heartRateFontName"), size);
+}
 
 QColor Tools::heartRateZeroColor()
 {
-    return QColor(194, 194, 194);
+    return HeartrateStyleSheet::colorForVariableName(QStringLiteral("$textColorLight"));
 }
 
 QColor Tools::heartRateDigitColor()
 {
-    return QColor(70, 70, 77);
+    return HeartrateStyleSheet::colorForVariableName(QStringLiteral("$textColorDark"));
 }
 
 QStringList Tools::measurementTypesTitles()
@@ -154,7 +158,7 @@ QUrl Tools::downloadLiteAppUrlWithUTMCampaign(const QString &campaign)
 AttributedString Tools::styledAttributedStringWithHeartRateValue(int value, float fontSize)
 {
     const QString text = format(QStringLiteral("%03d"), {value});
-    AttributedString styled(text, Font::named(kHeartRateFontName, fontSize), heartRateZeroColor());
+    AttributedString styled(text, heartRateFont(fontSize), heartRateZeroColor());
     if (value > 0) {
         const QString digits = QString::number(value);
         const int at = text.indexOf(digits);

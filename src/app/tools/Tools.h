@@ -1,15 +1,18 @@
 #pragma once
 // The application's small class helpers: the measurement-type titles, device tests, the age from a
 // birthday, the addresses of the maker's web pages with their campaign parameters, and the styled,
-// zero-padded heart-rate figure that the measure, history, result and share screens show.
+// zero-padded heart-rate figure that the measure, history, result and share screens show, in the
+// font and colours of the application's sheet.
 //
 // The web site's and the web shop's addresses are settings ("web.siteURL", "web.shopURL", read
 // through Settings::shared() on every call, a trailing "/" ignored). Texts are looked up through
-// KDLocalization. Everything but `styledAttributedStringWithHeartRateValue` (fonts: main thread)
-// may be called from any thread.
+// KDLocalization. Everything but the figure's font, colours and styled text (the sheet and fonts:
+// main thread) may be called from any thread.
 #include "app/tools/AttributedString.h"
 
+#include <QColor>
 #include <QDate>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -27,10 +30,11 @@ public:
     static const QString kUTMMedium;              // "iphone"
     static const QString kRateCampaign;           // "rate"
 
-    // The font and colours of the heart-rate figure.
-    static const QString kHeartRateFontName;      // "HelveticaNeue-Light"
-    static QColor heartRateZeroColor();           // white 194/255
-    static QColor heartRateDigitColor();          // 70, 70, 77
+    // The font and colours of the heart-rate figure: the global sheet's "$heartRateFontName" at
+    // `size`, "$textColorLight" (its leading zeros) and "$textColorDark" (its significant digits).
+    static QFont heartRateFont(qreal size);
+    static QColor heartRateZeroColor();
+    static QColor heartRateDigitColor();
 
     // ---- Measurement types ----
     // Localized titles of the types 1 to 5, in that order.

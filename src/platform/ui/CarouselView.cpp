@@ -20,6 +20,11 @@ CarouselView::~CarouselView()
         Animator::shared().cancel(m_scrollAnimation);
 }
 
+void CarouselView::setDataSource(CarouselDataSource *dataSource)
+{
+    m_dataSource.set(dataSource);
+}
+
 void CarouselView::reloadData()
 {
     for (const QPointer<View> &item : std::as_const(m_items)) {

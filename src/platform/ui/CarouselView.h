@@ -7,10 +7,12 @@
 //
 // Items are laid out by resizing: an item view must lay its content out to its bounds.
 //
-// Main thread only. The carousel owns its item views; data source and delegate are not owned and
-// must outlive it (or be unset).
+// Main thread only. The carousel owns its item views; data source and delegate are not owned: each
+// is forgotten when it is a QObject that is destroyed (see WeakDelegate), any other must outlive the
+// carousel or be unset.
 #include "platform/ui/CarouselDelegate.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WeakDelegate.h"
 
 #include <QList>
 #include <QPointer>
@@ -29,8 +31,8 @@ public:
     explicit CarouselView(QWidget *parent = nullptr);
     ~CarouselView() override;
 
-    void setDataSource(CarouselDataSource *dataSource) { m_dataSource = dataSource; }
-    void setDelegate(CarouselDelegate *delegate) { m_delegate = delegate; }
+    void setDataSource(CarouselDataSource *dataSource);
+    void setDelegate(CarouselDelegate *delegate) { m_delegate.set(delegate); }
 
     // Drops the item views and asks the data source again; the index is kept within the new items.
     void reloadData();
@@ -60,8 +62,8 @@ private:
     double option(CarouselDelegate::Option option, double value);
     void transformItemViews();
 
-    CarouselDataSource *m_dataSource = nullptr;
-    CarouselDelegate *m_delegate = nullptr;
+    WeakDelegate<CarouselDataSource> m_dataSource;
+    WeakDelegate<CarouselDelegate> m_delegate;
     QList<QPointer<View>> m_items;
     QList<QSize> m_itemSizes;
     qreal m_scrollOffset = 0;

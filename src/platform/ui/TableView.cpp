@@ -40,9 +40,14 @@ TableView::~TableView()
 
 void TableView::setDataSource(TableViewDataSource *dataSource)
 {
-    m_dataSource = dataSource;
+    m_dataSource.set(dataSource);
     if (!m_loaded)
         setNeedsLayout();
+}
+
+void TableView::setDelegate(TableViewDelegate *delegate)
+{
+    m_delegate.set(delegate);
 }
 
 void TableView::setTableFooterView(View *view)

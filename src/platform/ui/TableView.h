@@ -1,6 +1,6 @@
 #pragma once
 // A table: a scrolling column of rows in sections, asked from its data source and delegate (neither
-// owned). Cells come from the data source, usually dequeued by identifier from prototypes the owner
+// owned; each is forgotten when it is a QObject that is destroyed, see WeakDelegate). Cells come from the data source, usually dequeued by identifier from prototypes the owner
 // registered (`registerCellFactory`). Section headers are the delegate's views or a plain title
 // header.
 //
@@ -18,6 +18,7 @@
 // data source, while Escape or a press anywhere else in the window withdraws it. Main thread only; the table owns its cells and headers.
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WeakDelegate.h"
 
 #include <QHash>
 #include <QList>
@@ -41,11 +42,11 @@ public:
     explicit TableView(QWidget *parent = nullptr);
     ~TableView() override;
 
-    TableViewDataSource *dataSource() const { return m_dataSource; }
+    TableViewDataSource *dataSource() const { return m_dataSource.get(); }
     // A table not loaded yet loads with the next layout.
     void setDataSource(TableViewDataSource *dataSource);
-    TableViewDelegate *delegate() const { return m_delegate; }
-    void setDelegate(TableViewDelegate *delegate) { m_delegate = delegate; }
+    TableViewDelegate *delegate() const { return m_delegate.get(); }
+    void setDelegate(TableViewDelegate *delegate);
 
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height) { m_rowHeight = height; }
@@ -123,8 +124,8 @@ private:
     void reloadAnimated(const QList<IndexPath> &leaving, bool wholeSections, const QList<int> &sections,
                         const std::function<std::optional<IndexPath>(const IndexPath &)> &oldPathOf);
 
-    TableViewDataSource *m_dataSource = nullptr;
-    TableViewDelegate *m_delegate = nullptr;
+    WeakDelegate<TableViewDataSource> m_dataSource;
+    WeakDelegate<TableViewDelegate> m_delegate;
     int m_rowHeight = 44;
     QHash<QString, CellFactory> m_factories;
     QHash<QString, QList<TableViewCell *>> m_reusePool;

@@ -7,6 +7,7 @@
 #include "platform/ui/CollectionReusableView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/WeakDelegate.h"
 #include "profile/gamification/KDMGamificationDataCategory.h"
 
 #include <QPointer>
@@ -32,8 +33,8 @@ public:
 
     KDMGamificationDataCategory::Ptr category() const { return m_category; }
     void setCategory(const KDMGamificationDataCategory::Ptr &category) { m_category = category; }
-    BadgeCollectionViewHeaderViewDelegate *delegate() const { return m_delegate; }
-    void setDelegate(BadgeCollectionViewHeaderViewDelegate *delegate) { m_delegate = delegate; }
+    BadgeCollectionViewHeaderViewDelegate *delegate() const { return m_delegate.get(); }
+    void setDelegate(BadgeCollectionViewHeaderViewDelegate *delegate) { m_delegate.set(delegate); }
     int headerViewActionType() const { return m_headerViewActionType; }
     void setHeaderViewActionType(int type);
 
@@ -50,7 +51,7 @@ protected:
 
 private:
     KDMGamificationDataCategory::Ptr m_category;
-    BadgeCollectionViewHeaderViewDelegate *m_delegate = nullptr;
+    WeakDelegate<BadgeCollectionViewHeaderViewDelegate> m_delegate;
     int m_headerViewActionType = Progress;
     QPointer<Label> m_titleLabel;
     QPointer<ImageView> m_titleImageView;

@@ -21,6 +21,7 @@
 #include "social/login/KDSConstants.h"
 #include "social/mail/KDSMailHelper.h"
 #include "social/post/KDSPost.h"
+#include "stylesheet/KDStyleSheet.h"
 
 #include <QLocale>
 #include <QSoundEffect>
@@ -48,11 +49,6 @@ constexpr int kDateRowTop = 288;
 constexpr double kShareBarSeconds = 0.5;
 const QColor kTextColour(0x42, 0x49, 0x4d);
 const QColor kCongratulationColour(231, 100, 51);
-
-QString localized(const QString &key)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, QString());
-}
 
 QString upper(const QString &text)
 {
@@ -83,7 +79,7 @@ void BadgeDetailViewController::viewDidLoad()
         m_badgeImageLoader = KDMGamificationModule::defaultModule()->imageLoader();
 
     View *root = view();
-    root->setBackgroundColor(QColor(207, 210, 214));
+    KDStyleSheet::globalStyleSheet()->styleElementWithStyles(root, QStringLiteral("BadgeDetailViewController"));
     m_mainView = new View(root);
     m_mainView->setBackgroundColor(Qt::white);
     m_mainView->setCornerRadius(3);
@@ -109,7 +105,7 @@ void BadgeDetailViewController::viewDidLoad()
     m_descriptionLabel->setTextColor(kTextColour);
     m_descriptionLabel->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_descriptionLabel->setNumberOfLines(0);
-    m_shareButton->setTitle(upper(localized(QStringLiteral("Share"))));
+    m_shareButton->setTitle(upper(KDLocalizedString(QStringLiteral("Share"))));
     m_shareButton->setFont(Font::named(kFontName, 18));
     m_shareButton->setTitleColor(Qt::white);
     m_shareButton->setBackgroundImage(Image::named(QStringLiteral("me_download_button.png")).stretchableImageWithLeftCapWidth(10, 10));
@@ -125,8 +121,8 @@ void BadgeDetailViewController::viewDidLoad()
 
 void BadgeDetailViewController::localizeUI()
 {
-    m_unlockedAtLabel->setText(localized(QStringLiteral("unlocked on")));
-    m_congratulationLabel->setText(upper(localized(QStringLiteral("congratulations"))));
+    m_unlockedAtLabel->setText(KDLocalizedString(QStringLiteral("unlocked on")));
+    m_congratulationLabel->setText(upper(KDLocalizedString(QStringLiteral("congratulations"))));
 }
 
 void BadgeDetailViewController::initializeUI()

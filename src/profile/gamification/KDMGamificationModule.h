@@ -28,6 +28,7 @@
 #include "database/KDDatabaseUser.h"
 #include "platform/LifetimeGuard.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/WeakDelegate.h"
 #include "profile/gamification/KDMGamificationDataCategory.h"
 #include "profile/gamification/KDMGamificationModuleDelegate.h"
 #include "profile/session/KDMeModuleUserDelegate.h"
@@ -110,8 +111,8 @@ public:
     KDDatabaseUser::Ptr currentUser() const { return m_currentUser; }
     void setCurrentUser(const KDDatabaseUser::Ptr &user) { m_currentUser = user; }
     KDURLImageLoader *imageLoader() const { return m_imageLoader.get(); }
-    KDMGamificationModuleDelegate *delegate() const { return m_delegate; }
-    void setDelegate(KDMGamificationModuleDelegate *delegate) { m_delegate = delegate; }
+    KDMGamificationModuleDelegate *delegate() const { return m_delegate.get(); }
+    void setDelegate(KDMGamificationModuleDelegate *delegate) { m_delegate.set(delegate); }
 
 private:
     void registerNotifications();
@@ -131,7 +132,7 @@ private:
     bool m_syncQueued = false;
     KDDatabaseUser::Ptr m_currentUser;
     std::unique_ptr<KDURLImageLoader> m_imageLoader;
-    KDMGamificationModuleDelegate *m_delegate = nullptr;
+    WeakDelegate<KDMGamificationModuleDelegate> m_delegate;
     ObserverTokenPtr m_foregroundObserver;
     LifetimeGuard m_lifetime;
 };

@@ -42,11 +42,6 @@
 #include <QTimeZone>
 
 namespace {
-QString localized(const char *key)
-{
-    return KDLocalizedString(QString::fromUtf8(key));
-}
-
 QList<KDRegisterStepFactory> registrationSteps()
 {
     return {registerStep<KDRegisterEmailViewController>(), registerStep<KDRegisterNameViewController>(),
@@ -264,15 +259,15 @@ void KDLoginModuleViewController::hideNavigationController()
 
 void KDLoginModuleViewController::updateButtonBar()
 {
-    QString back = localized("Back");
-    QString next = localized("Next");
+    QString back = KDLocalizedString("Back");
+    QString next = KDLocalizedString("Next");
     if (m_loginModuleType == TypeRelogin) {
-        back = localized("Logout");
-        next = localized("Login");
+        back = KDLocalizedString("Logout");
+        next = KDLocalizedString("Login");
     } else if (m_loginModuleStage == StageLogin) {
-        next = localized("Login");
+        next = KDLocalizedString("Login");
     } else if (m_currentViewControllerIndex + 1 == m_registerViewControllers.size()) {
-        next = m_loginModuleType == TypeEditProfile ? localized("Save") : localized("Register");
+        next = m_loginModuleType == TypeEditProfile ? KDLocalizedString("Save") : KDLocalizedString("Register");
     }
     m_prevBarButton->setTitle(Format::formatOr(QStringLiteral("    %@"), {back}, back));
     m_nextBarButton->setTitle(Format::formatOr(QStringLiteral("%@    "), {next}, next));
@@ -487,7 +482,7 @@ void KDLoginModuleViewController::loginWithEmail()
 {
     m_requestUnderWay = true;
     setNextEnabled(false);
-    hud()->displayActivity(localized("Logging in..."));
+    hud()->displayActivity(KDLocalizedString("Logging in..."));
     m_user->setEmail(m_loginViewController->emailTextField()->text());
     m_user->setPassword(m_loginViewController->passwordTextField()->text());
     // The account is the one of this address and password: a token of an earlier Facebook try in
@@ -506,14 +501,14 @@ void KDLoginModuleViewController::loginWithEmail()
             m_requestUnderWay = false;
             hud()->hide();
             setNextEnabled(true);
-            showLoginAlert(localized("Login failed"),
-                           error && error->httpStatusCode() == 402 ? localized("Incorrect email or password.") : QString());
+            showLoginAlert(KDLocalizedString("Login failed"),
+                           error && error->httpStatusCode() == 402 ? KDLocalizedString("Incorrect email or password.") : QString());
         }));
 }
 
 void KDLoginModuleViewController::showLoginAlert(const QString &title, const QString &message)
 {
-    AlertPresenter::present(Alert::alert(title, message, localized("OK")));
+    AlertPresenter::present(Alert::alert(title, message, KDLocalizedString("OK")));
 }
 
 void KDLoginModuleViewController::loginFinished(const QVariantMap &result)
@@ -526,7 +521,7 @@ void KDLoginModuleViewController::loginFinished(const QVariantMap &result)
     }
     setNextEnabled(true);
     if (m_loginViewController)
-        m_loginViewController->showErrorMessage(localized("Incorrect email or password."));
+        m_loginViewController->showErrorMessage(KDLocalizedString("Incorrect email or password."));
 }
 
 // ---- Facebook ---------------------------------------------------------------------------------
@@ -564,7 +559,7 @@ void KDLoginModuleViewController::loginWithFacebookButtonClicked()
 
 void KDLoginModuleViewController::loginWithFacebook()
 {
-    hud()->displayActivity(localized("Logging in..."));
+    hud()->displayActivity(KDLocalizedString("Logging in..."));
     if (m_user->isFacebookUser()) {
         engine().loginUserWithFacebookAccessToken(
             KDNetworkUserPersistentUser::networkUserFromPersistentUser(*m_user),
@@ -574,7 +569,7 @@ void KDLoginModuleViewController::loginWithFacebook()
                 if (m_loginDelegate)
                     m_loginDelegate->userChangedTo(m_user);
             }),
-            bindToLifetime(this, [](const std::shared_ptr<KDNErrorResponse> &) { hud()->displayError(localized("Login failed.")); }));
+            bindToLifetime(this, [](const std::shared_ptr<KDNErrorResponse> &) { hud()->displayError(KDLocalizedString("Login failed.")); }));
         return;
     }
     requestFacebookAccountAndCallBlock([this](std::shared_ptr<KDSAccount> account) {
@@ -600,7 +595,7 @@ void KDLoginModuleViewController::startFacebookRegisterProcess()
 void KDLoginModuleViewController::facebookSignUp(bool renewed)
 {
     setNextEnabled(true);
-    hud()->displayActivity(localized("Connecting to Facebook"));
+    hud()->displayActivity(KDLocalizedString("Connecting to Facebook"));
     requestFacebookAccountAndCallBlock([this, renewed](std::shared_ptr<KDSAccount> account) {
         if (!account) {
             hud()->hide();
@@ -651,7 +646,7 @@ void KDLoginModuleViewController::readFacebookProfile(const std::shared_ptr<KDSA
     const QString facebookId = reply.value(QStringLiteral("id")).toString();
     if (reply.contains(QStringLiteral("error")) || facebookId.isEmpty()) {
         ConsoleLog::log(QStringLiteral("Facebook sign-up: the profile reply is unusable (%1)").arg(KDSReply::shortDescription(0, data)));
-        hud()->displayError(localized("Login failed."));
+        hud()->displayError(KDLocalizedString("Login failed."));
         return;
     }
     m_user->setEmail(reply.value(QStringLiteral("email")).toString());
@@ -672,7 +667,7 @@ void KDLoginModuleViewController::readFacebookProfile(const std::shared_ptr<KDSA
             hud()->hide();
             showRegisterViewControllersAfterFacebookLogin();
         }),
-        bindToLifetime(this, [](const std::shared_ptr<KDNErrorResponse> &) { hud()->displayError(localized("No Connection")); }));
+        bindToLifetime(this, [](const std::shared_ptr<KDNErrorResponse> &) { hud()->displayError(KDLocalizedString("No Connection")); }));
 }
 
 // ---- Registration -----------------------------------------------------------------------------
@@ -684,7 +679,7 @@ void KDLoginModuleViewController::requestRegister()
     if (m_loginModuleStage == StageEmailSignUp)
         m_user->setFacebookAccessToken(QString()); // a Facebook answer that came in meanwhile is not this account's
     KDEventLog::sharedLog().logEventWithParameters(QStringLiteral("Register.Step.Done"), registerTypeParameter(m_user));
-    hud()->displayActivity(localized("Logging in..."));
+    hud()->displayActivity(KDLocalizedString("Logging in..."));
     engine().registerUser(
         KDNetworkUserPersistentUser::networkUserFromPersistentUser(*m_user),
         bindToLifetime(this, [this](const std::shared_ptr<KDNRegisterSuccessResponse> &response) {
@@ -702,10 +697,10 @@ void KDLoginModuleViewController::requestRegister()
             hud()->hide();
             QString message;
             if (error && error->httpStatusCode() == 460) {
-                message = localized("A user with this email address already exists.");
+                message = KDLocalizedString("A user with this email address already exists.");
                 switchToEmailViewController();
             }
-            showLoginAlert(localized("Register User failed"), message);
+            showLoginAlert(KDLocalizedString("Register User failed"), message);
             setNextEnabled(true);
         }));
 }

@@ -26,6 +26,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WeakDelegate.h"
 #include "profile/login/KDLoginModuleViewControllerDelegate.h"
 #include "profile/login/KDLoginStartViewController.h"
 #include "profile/login/KDLoginViewController.h"
@@ -98,8 +99,8 @@ public:
     // The server client (the shared one unless set).
     std::shared_ptr<KDNetworkEngine> networkEngine() const { return m_networkEngine; }
     void setNetworkEngine(std::shared_ptr<KDNetworkEngine> engine) { m_networkEngine = std::move(engine); }
-    KDLoginModuleViewControllerDelegate *loginDelegate() const { return m_loginDelegate; }
-    void setLoginDelegate(KDLoginModuleViewControllerDelegate *delegate) { m_loginDelegate = delegate; }
+    KDLoginModuleViewControllerDelegate *loginDelegate() const { return m_loginDelegate.get(); }
+    void setLoginDelegate(KDLoginModuleViewControllerDelegate *delegate) { m_loginDelegate.set(delegate); }
     // Empty: the default steps.
     QList<KDRegisterStepFactory> customRegisterViewControllers() const { return m_customRegisterViewControllers; }
     void setCustomRegisterViewControllers(const QList<KDRegisterStepFactory> &steps) { m_customRegisterViewControllers = steps; }
@@ -238,7 +239,7 @@ private:
     // Set by the owner
     QList<KDRegisterStepFactory> m_customRegisterViewControllers;
     int m_loginModuleType = TypeStart;
-    KDLoginModuleViewControllerDelegate *m_loginDelegate = nullptr;
+    WeakDelegate<KDLoginModuleViewControllerDelegate> m_loginDelegate;
     KDDatabaseUser::Ptr m_user;
     std::shared_ptr<KDNetworkEngine> m_networkEngine;
     QPointer<ViewController> m_presentedOnViewController;

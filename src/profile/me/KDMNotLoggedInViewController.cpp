@@ -9,13 +9,6 @@
 const QString KDMNotLoggedInViewController::kStoryboardIdentifier = QStringLiteral("KDMNotLoggedInViewController");
 const QString KDMNotLoggedInViewController::kButtonImageName = QStringLiteral("me_button_green.png");
 
-namespace {
-QString localized(const QString &key)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, QString());
-}
-}
-
 void KDMNotLoggedInViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
@@ -61,9 +54,9 @@ void KDMNotLoggedInViewController::viewDidLayoutSubviews()
 
 void KDMNotLoggedInViewController::localizeUI()
 {
-    m_titleLabel->setText(localized(QStringLiteral("You are not logged in")));
-    m_descriptionTextView->setText(localized(QStringLiteral("Login or signup to enjoy badges and records for your workouts.")));
-    m_loginOrSingupButton->setTitle(DeviceProfile::current().locale.toUpper(localized(QStringLiteral("Settings"))));
+    m_titleLabel->setText(KDLocalizedString(QStringLiteral("You are not logged in")));
+    m_descriptionTextView->setText(KDLocalizedString(QStringLiteral("Login or signup to enjoy badges and records for your workouts.")));
+    m_loginOrSingupButton->setTitle(DeviceProfile::current().locale.toUpper(KDLocalizedString(QStringLiteral("Settings"))));
 }
 
 void KDMNotLoggedInViewController::loginOrSignupButtonPressed()

@@ -13,7 +13,6 @@
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/ImageCropView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
@@ -39,16 +38,8 @@ const QString KDMeViewController::kDefaultUserImageName = QStringLiteral("me_use
 const QString KDMeViewController::kDownloadClickedEvent = QStringLiteral("MeTab.Badges.AppDownload.Clicked");
 
 namespace {
-const QString kFontName = QStringLiteral("ChaletComprime-CologneSixty");
-const QColor kBackground(207, 210, 214);
-const QColor kTextColour(0x42, 0x49, 0x4d);
 constexpr int kAvatarSide = 80;
 const char *const kRecordTitles[] = {"Push-ups", "Sit-ups", "Squats", "Pull-ups"};
-
-QString localized(const QString &key)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, QString());
-}
 
 QString upper(const QString &text)
 {
@@ -177,7 +168,7 @@ void KDMeViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     if (!navigationItem()->titleView())
-        setTitle(localized(QStringLiteral("Me")));
+        setTitle(KDLocalizedString(QStringLiteral("Me")));
     m_badgeCategories.clear();
 
     View *root = view();
@@ -206,7 +197,7 @@ void KDMeViewController::viewDidLoad()
                                                              BadgeCollectionViewHeaderView::kReuseIdentifier,
                                                              [] { return new BadgeCollectionViewHeaderView(); });
     m_backgroundView = new View(root);
-    m_settingsButton = new BarButtonItem(localized(QStringLiteral("Settings")), BarButtonItem::Bordered,
+    m_settingsButton = new BarButtonItem(KDLocalizedString(QStringLiteral("Settings")), BarButtonItem::Bordered,
                                          [this] { onSettingsButtonPressed(); }, this);
 
     styleUI();
@@ -231,34 +222,36 @@ void KDMeViewController::registerNotifcations()
 
 void KDMeViewController::styleUI()
 {
-    KDStyleSheet::globalStyleSheet()->styleElementWithStyles(this, QStringLiteral("KDMeViewController"));
-    view()->setBackgroundColor(kBackground);
-    m_nameLabel->setFont(Font::named(kFontName, 24));
-    m_nameLabel->setTextColor(kTextColour);
-    m_birthdayLabel->setFont(Font::systemFont(14));
-    m_birthdayLabel->setTextColor(QColor(0x6a, 0x71, 0x77));
-    m_userImageViewContainer->setBackgroundColor(Qt::transparent);
-    m_userImageBorder = addBorderAbove(m_userImageViewContainer, Qt::white, 4);
-    m_userImageView->setBackgroundColor(QColor(0x2d, 0x6c, 0xb5));
-    m_userImageView->setContentMode(ImageView::ScaleAspectFit);
-    m_userImageView->setCornerRadius(2);
-    setLayerShadow(m_userImageView, 0.2, QPointF(0, 3), 1);
+    // Colours and fonts are the global sheet's: the screen's view takes "KDMeViewController", each
+    // control "KDMeViewController.<outlet>" (the four record values and titles share one each).
+    const std::shared_ptr<KDStyleSheet> sheet = KDStyleSheet::globalStyleSheet();
+    const QString name = QStringLiteral("KDMeViewController");
+    sheet->styleElementWithStyles(view(), name);
+    const std::pair<QObject *, const char *> outlets[] = {
+        {m_nameLabel, "nameLabel"},
+        {m_birthdayLabel, "birthdayLabel"},
+        {m_userImageViewContainer, "userImageViewContainer"},
+        {m_userImageView, "userImageView"},
+        {m_recordLabel, "recordLabel"},
+        {m_recordsBackgroundView, "recordsBackgroundView"},
+        {m_badgesCollectionView, "badgesCollectionView"},
+    };
+    for (const auto &[outlet, outletName] : outlets)
+        sheet->styleElementWithStyles(outlet, name + QLatin1Char('.') + QLatin1String(outletName));
     for (const QPointer<Label> &label : m_recordValueLabels) {
-        label->setFont(Font::named(kFontName, 28));
-        label->setTextColor(kTextColour);
+        sheet->styleElementWithStyles(label, name + QStringLiteral(".recordValueLabel"));
         label->setTextAlignment(Qt::AlignCenter);
     }
     for (const QPointer<Label> &label : m_recordTitleLabels) {
-        label->setFont(Font::boldSystemFont(9));
-        label->setTextColor(QColor(0x88, 0x8e, 0x94));
+        sheet->styleElementWithStyles(label, name + QStringLiteral(".recordTitleLabel"));
         label->setTextAlignment(Qt::AlignCenter);
     }
-    m_recordLabel->setFont(Font::named(kFontName, 15));
-    m_recordLabel->setTextColor(kTextColour);
-    m_recordsBackgroundView->setBackgroundColor(Qt::white);
+    m_userImageBorder = addBorderAbove(m_userImageViewContainer, Qt::white, 4);
+    m_userImageView->setContentMode(ImageView::ScaleAspectFit);
+    m_userImageView->setCornerRadius(2);
+    setLayerShadow(m_userImageView, 0.2, QPointF(0, 3), 1);
     m_recordsBackgroundView->setCornerRadius(2);
     setLayerShadow(m_recordsBackgroundView, 0.4, QPointF(1, 1), 2);
-    m_badgesCollectionView->setBackgroundColor(kBackground);
 }
 
 void KDMeViewController::initializeUI()
@@ -337,8 +330,8 @@ void KDMeViewController::viewDidLayoutSubviews()
 void KDMeViewController::localizeUI()
 {
     for (int i = 0; i < 4; ++i)
-        m_recordTitleLabels[i]->setText(upper(localized(QLatin1String(kRecordTitles[i]))));
-    m_recordLabel->setText(upper(localized(QStringLiteral("records"))));
+        m_recordTitleLabels[i]->setText(upper(KDLocalizedString(QLatin1String(kRecordTitles[i]))));
+    m_recordLabel->setText(upper(KDLocalizedString(QStringLiteral("records"))));
     const QStringList placeholders = recordPlaceholders();
     for (int i = 0; i < 4; ++i)
         m_recordValueLabels[i]->setText(placeholders[i]);
@@ -420,7 +413,7 @@ void KDMeViewController::fillMissingDataAndSortBadgeCategories()
         const auto it = categoryTable().find(category->name());
         if (it == categoryTable().end())
             continue;
-        category->setTitle(localized(it->title));
+        category->setTitle(KDLocalizedString(it->title));
         category->setImageUrl(it->imageName);
         category->setAppBundleId(it->bundleId);
         category->setAppDownloadUrl(it->downloadUrl);
@@ -533,7 +526,7 @@ CollectionReusableView *KDMeViewController::collectionViewViewForSupplementaryEl
         header->progressLabel()->setText(QStringLiteral("%1/%2 %3")
                                              .arg(category->fulfilledDataCount())
                                              .arg(category->totalDataCount())
-                                             .arg(localized(QStringLiteral("Badges"))));
+                                             .arg(KDLocalizedString(QStringLiteral("Badges"))));
     } else {
         header->setHeaderViewActionType(canOpenAppForCategory(*category) ? BadgeCollectionViewHeaderView::Open
                                                                           : BadgeCollectionViewHeaderView::Download);
@@ -606,8 +599,8 @@ void KDMeViewController::onSettingsButtonPressed()
 
 void KDMeViewController::imageButtonClicked()
 {
-    AlertPresenter::present(Alert::actionSheet(QString(), localized(QStringLiteral("Cancel")), QString(),
-                                               {localized(QStringLiteral("Take Photo")), localized(QStringLiteral("Choose Photo"))},
+    AlertPresenter::present(Alert::actionSheet(QString(), KDLocalizedString(QStringLiteral("Cancel")), QString(),
+                                               {KDLocalizedString(QStringLiteral("Take Photo")), KDLocalizedString(QStringLiteral("Choose Photo"))},
                                                bindToLifetime(this, [this](int index) { actionSheetDidDismissWithButtonIndex(index); })),
                             view());
 }
@@ -671,9 +664,9 @@ void KDMeViewController::takeAvatarPicture(const QImage &picture)
         }),
         // The new picture stays on screen; the stored address stays the old one. The user is told.
         m_lifetime.bind([this](const std::shared_ptr<KDNErrorResponse> &) {
-            AlertPresenter::present(Alert::alert(localized(QStringLiteral("Profile Picture")),
-                                                 localized(QStringLiteral("The new picture could not be uploaded. Please try again later.")),
-                                                 localized(QStringLiteral("OK"))),
+            AlertPresenter::present(Alert::alert(KDLocalizedString(QStringLiteral("Profile Picture")),
+                                                 KDLocalizedString(QStringLiteral("The new picture could not be uploaded. Please try again later.")),
+                                                 KDLocalizedString(QStringLiteral("OK"))),
                                     view());
         }));
 }
@@ -684,7 +677,7 @@ void KDMeViewController::addDefaultSettingsToSettingsViewController(KDMSettingsV
         return;
     auto normal = [](const QString &title) {
         auto row = std::make_shared<KDMTableViewCellPlaceholder>(1, QStringLiteral("normal_cell"));
-        row->setTitleText(localized(title));
+        row->setTitleText(KDLocalizedString(title));
         row->setAccessoryType(TableViewCell::AccessoryDisclosureIndicator);
         return row;
     };
@@ -702,7 +695,7 @@ void KDMeViewController::addDefaultSettingsToSettingsViewController(KDMSettingsV
     settings->addCellPlaceholder(social, 0);
     for (const char *title : {"Show Tutorial", "Invite Friends", "Rate in the App Store", "Feedback", "About"}) {
         auto row = KDMTableViewCellPlaceholder::buttonCellPlaceholderWithIdentifier(QStringLiteral("button_cell"));
-        row->setTitleText(localized(QLatin1String(title)));
+        row->setTitleText(KDLocalizedString(QLatin1String(title)));
         settings->addCellPlaceholder(row, 2);
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "profile/session/KDMeModuleUIDelegate.h"
 #include "profile/session/KDMeModuleUserDelegate.h"
 
 const QString KDMeModule::kUserLocalIdKey = QStringLiteral("user/localId");
@@ -46,7 +47,15 @@ KDMeModule::KDMeModule(std::shared_ptr<KDNetworkEngine> networkEngine)
 KDMeModule::~KDMeModule()
 {
     m_lifetime.invalidate();
-    detachLoginFlow();
+    for (const QPointer<KDLoginModuleViewController> &flow : std::as_const(m_loginFlows)) {
+        if (flow && flow->loginDelegate() == this)
+            flow->setLoginDelegate(nullptr);
+    }
+}
+
+void KDMeModule::setUiDelegate(KDMeModuleUIDelegate *delegate)
+{
+    m_uiDelegate.set(delegate);
 }
 
 void KDMeModule::setUp()
@@ -102,6 +111,8 @@ KDLoginModuleViewController *KDMeModule::loginViewController()
     flow->setCustomRegisterViewControllers({});
     flow->setLoginDelegate(this);
     m_loginViewController = flow;
+    m_loginFlows.removeIf([](const QPointer<KDLoginModuleViewController> &made) { return made.isNull(); });
+    m_loginFlows.append(flow);
     return flow;
 }
 

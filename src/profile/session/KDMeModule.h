@@ -21,9 +21,11 @@
 #include "network/account/KDNetworkUser.h"
 #include "platform/LifetimeGuard.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/WeakDelegate.h"
 #include "profile/login/KDLoginModuleViewController.h"
 #include "profile/login/KDLoginModuleViewControllerDelegate.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -77,8 +79,8 @@ public:
     // login flow reports again.
     void logoutUser();
 
-    KDMeModuleUIDelegate *uiDelegate() const { return m_uiDelegate; }
-    void setUiDelegate(KDMeModuleUIDelegate *delegate) { m_uiDelegate = delegate; }
+    KDMeModuleUIDelegate *uiDelegate() const { return m_uiDelegate.get(); }
+    void setUiDelegate(KDMeModuleUIDelegate *delegate);
     std::shared_ptr<KDNetworkEngine> networkEngine() const { return m_networkEngine; }
 
     // ---- Login flow reports (KDLoginModuleViewControllerDelegate) ----
@@ -120,8 +122,11 @@ private:
     std::vector<std::shared_ptr<KDMeModuleUserDelegate>> m_userDelegates;
     std::shared_ptr<KDNetworkEngine> m_networkEngine;
     QPointer<KDLoginModuleViewController> m_loginViewController;
+    // Every flow made here that still lives: each forgets this module when it goes (a flow made
+    // before the kept one may still be on screen then).
+    QList<QPointer<KDLoginModuleViewController>> m_loginFlows;
     KDDatabaseUser::Ptr m_currentUser;
-    KDMeModuleUIDelegate *m_uiDelegate = nullptr;
+    WeakDelegate<KDMeModuleUIDelegate> m_uiDelegate;
     ObserverTokenPtr m_userDataObserver;
     // The profile doors' state (KDMeModuleProfileEntryPoints.cpp); made on first use.
     KDMeModuleProfileParts &profileParts();

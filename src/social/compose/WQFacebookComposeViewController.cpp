@@ -8,6 +8,7 @@
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -156,12 +157,8 @@ QImage WQFacebookComposeViewController::titleBarImage(int width) const
     // has a width (painting on an empty image is refused with a warning).
     if (width <= 0)
         return QImage();
-    const qreal scale = 2;
-    QImage image(QSize(width, 44) * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Drawing canvas(QSizeF(width, 44), 2);
+    QPainter &painter = canvas.painter();
     QPainterPath mask;
     mask.moveTo(0, 44);
     mask.lineTo(0, 13);
@@ -175,7 +172,7 @@ QImage WQFacebookComposeViewController::titleBarImage(int width) const
     gradient.setColorAt(0, twitter ? QColor(98, 186, 232) : QColor(110, 132, 181));
     gradient.setColorAt(1, twitter ? QColor(40, 140, 200) : QColor(59, 89, 152));
     painter.fillPath(mask, gradient);
-    return image;
+    return canvas.image();
 }
 
 void WQFacebookComposeViewController::viewDidLoad()

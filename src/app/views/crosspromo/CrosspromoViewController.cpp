@@ -42,11 +42,6 @@ constexpr int kButtonHeight = 28;
 constexpr int kTitleHeight = 22;
 constexpr int kMargin = 20;
 
-QString localized(const QString &key, const QString &comment)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
-}
-
 // One of the palette's six icon colours ("$appIconColor1" ... "$appIconColor6"), chosen by the name.
 QColor iconColor(const QString &name)
 {
@@ -93,7 +88,6 @@ QPixmap logo(double scale)
     return drawing.pixmap();
 }
 
-
 QString displayName(const QString &urlName)
 {
     return urlName.left(1).toUpper() + urlName.mid(1) + QStringLiteral(" PRO");
@@ -106,16 +100,12 @@ CrosspromoViewController::CrosspromoViewController(QObject *parent) : ViewContro
 
 CrosspromoViewControllerDelegate *CrosspromoViewController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void CrosspromoViewController::setDelegate(CrosspromoViewControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
+    m_delegate.set(delegate);
 }
 
 CrosspromoViewController::App CrosspromoViewController::topApp(int tag)
@@ -242,13 +232,13 @@ void CrosspromoViewController::applyStyle()
 
 void CrosspromoViewController::localizeUI()
 {
-    const QString download = localized(QStringLiteral("Download"), QStringLiteral("Download"));
+    const QString download = KDLocalizedString(QStringLiteral("Download"), QStringLiteral("Download"));
     for (Button *button : topButtons() + bottomButtons())
         button->setTitle(download, Button::Normal);
-    m_topTitleLabel->setText(localized(QStringLiteral("Get our premium apps now!"),
-                                       QStringLiteral("Get our premium apps now! - title text")));
-    m_bottomTitleLabel->setText(localized(QStringLiteral("Discover our Fitness Collection"),
-                                          QStringLiteral("Discover our Fitness Collection - title of the maker's fitness app collection")));
+    m_topTitleLabel->setText(KDLocalizedString(QStringLiteral("Get our premium apps now!"),
+                                               QStringLiteral("Get our premium apps now! - title text")));
+    m_bottomTitleLabel->setText(KDLocalizedString(QStringLiteral("Discover our Fitness Collection"),
+                                                  QStringLiteral("Discover our Fitness Collection - title of the maker's fitness app collection")));
 }
 
 void CrosspromoViewController::viewDidLayoutSubviews()

@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WeakDelegate.h"
 
 #include <QList>
 #include <QPointer>
@@ -91,9 +92,7 @@ private:
 
     bool m_afterSession = false;
     bool m_fromTabBar = false;
-    CrosspromoViewControllerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    WeakDelegate<CrosspromoViewControllerDelegate> m_delegate;
     int m_topTitleTop = 12;
     int m_logoBottom = 10;
     int m_contentHeight = 0;

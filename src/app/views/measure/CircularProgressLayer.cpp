@@ -1,5 +1,7 @@
 #include "app/views/measure/CircularProgressLayer.h"
 
+#include "app/tools/HeartrateStyleSheet.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,7 +22,7 @@ void CircularProgressLayer::setProgress(float progress)
 
 QColor CircularProgressLayer::fillColor()
 {
-    return QColor(237, 33, 90);
+    return HeartrateStyleSheet::colorForVariableName(QStringLiteral("$measureProgressColor"));
 }
 
 double CircularProgressLayer::sweepDegrees(float progress)

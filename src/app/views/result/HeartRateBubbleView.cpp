@@ -50,7 +50,7 @@ void HeartRateBubbleView::applyStyle()
     setBackgroundColor(Qt::transparent);
     m_backgroundLabel->setBackgroundColor(bodyColor());
     m_backgroundLabel->setCornerRadius(8);
-    m_valueLabel->setFont(Font::named(Tools::kHeartRateFontName, kValueFontSize));
+    m_valueLabel->setFont(Tools::heartRateFont(kValueFontSize));
     m_valueLabel->setTextAlignment(Qt::AlignHCenter);
     m_unitLabel->setTextAlignment(Qt::AlignHCenter);
     const double scale = DeviceProfile::current().screenScale >= 2 ? 2.0 : 1.0;

@@ -38,17 +38,6 @@ constexpr int kSmallestTitleFont = 13;
 constexpr int kPageControlHeight = 18;
 constexpr int kDescriptionHeight = 150;
 constexpr int kHorizontalMargin = 24;
-
-QString localized(const QString &key, const QString &comment)
-{
-    return KDLocalization::sharedLocalization().localizedStringWithKey(key, comment);
-}
-
-QString localized(const QString &text)
-{
-    return localized(text, text);
-}
-
 }
 
 TourViewController::TourViewController(QObject *parent) : ViewController(parent)
@@ -57,6 +46,8 @@ TourViewController::TourViewController(QObject *parent) : ViewController(parent)
 
 TourViewController::~TourViewController()
 {
+    // The carousel goes with the view in the base class's destructor, when this object is no tour
+    // any more but not yet gone as a QObject: unset it here.
     if (m_dataCarousel) {
         m_dataCarousel->setDataSource(nullptr);
         m_dataCarousel->setDelegate(nullptr);
@@ -65,16 +56,12 @@ TourViewController::~TourViewController()
 
 TourViewControllerDelegate *TourViewController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void TourViewController::setDelegate(TourViewControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
+    m_delegate.set(delegate);
 }
 
 void TourViewController::viewDidLoad()
@@ -153,28 +140,28 @@ void TourViewController::applyStyle()
 void TourViewController::fillDataSource()
 {
     const QString measureText = Tools::deviceHasFlash()
-        ? localized(QStringLiteral("Lightly place your index finger on the camera lens and flash on the back of your phone. "
-                                   "Make sure the lens and flash are fully covered. Hold until the measurement is complete."))
-        : localized(QStringLiteral("Lightly place your index finger on the camera lens on the back of your phone. "
-                                   "Make sure the lens is fully covered. Hold until the measurement is complete."));
-    TourViewData measure(localized(QStringLiteral("How to Measure"), QStringLiteral("How To Measure - as title")),
+        ? KDLocalizedString(QStringLiteral("Lightly place your index finger on the camera lens and flash on the back of your phone. "
+                                           "Make sure the lens and flash are fully covered. Hold until the measurement is complete."))
+        : KDLocalizedString(QStringLiteral("Lightly place your index finger on the camera lens on the back of your phone. "
+                                           "Make sure the lens is fully covered. Hold until the measurement is complete."));
+    TourViewData measure(KDLocalizedString(QStringLiteral("How to Measure"), QStringLiteral("How To Measure - as title")),
                          Image::named(kMeasureImageName), measureText);
     if (m_shouldShowFirstPageOnly) {
-        measure.setTitle(localized(QStringLiteral("No Measurement Result: \n Check Position of your Finger"),
-                                   QStringLiteral("No Measurement Result: (new line) Check Position of your Finger")));
+        measure.setTitle(KDLocalizedString(QStringLiteral("No Measurement Result: \n Check Position of your Finger"),
+                                           QStringLiteral("No Measurement Result: (new line) Check Position of your Finger")));
         m_dataSource = {measure};
         return;
     }
-    TourViewData history(localized(QStringLiteral("History Info"), QStringLiteral("History Info - as title")),
+    TourViewData history(KDLocalizedString(QStringLiteral("History Info"), QStringLiteral("History Info - as title")),
                          Image::named(kHistoryImageName),
-                         localized(QStringLiteral("On the history page you will see your past measurements. "
-                                                  "Use the filter to analyze the history of your measurement types.")));
-    TourViewData resting(localized(QStringLiteral("How to Measure Your Resting Heart Rate (HR)"),
-                                   QStringLiteral("How to Measure Your Resting Heart Rate (HR) - as title")),
+                         KDLocalizedString(QStringLiteral("On the history page you will see your past measurements. "
+                                                          "Use the filter to analyze the history of your measurement types.")));
+    TourViewData resting(KDLocalizedString(QStringLiteral("How to Measure Your Resting Heart Rate (HR)"),
+                                           QStringLiteral("How to Measure Your Resting Heart Rate (HR) - as title")),
                          Image::named(kRestingImageName),
-                         localized(QStringLiteral("Measure your resting HR in the morning 2 minutes after waking up. "
-                                                  "Activate the notification setting for a reminder. If you are doing "
-                                                  "endurance sports, your resting heart rate will decrease over time.")));
+                         KDLocalizedString(QStringLiteral("Measure your resting HR in the morning 2 minutes after waking up. "
+                                                          "Activate the notification setting for a reminder. If you are doing "
+                                                          "endurance sports, your resting heart rate will decrease over time.")));
     m_dataSource = {measure, history, resting};
 }
 

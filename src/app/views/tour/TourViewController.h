@@ -17,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WeakDelegate.h"
 
 #include <QList>
 #include <QFont>
@@ -85,9 +86,7 @@ private:
 
     QList<TourViewData> m_dataSource;
     bool m_shouldShowFirstPageOnly = false;
-    TourViewControllerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    WeakDelegate<TourViewControllerDelegate> m_delegate;
     int m_headlineTop = 48;
     int m_carouselTop = 150;
     QFont m_titleFont; // as styled; the title may be drawn smaller to fit
