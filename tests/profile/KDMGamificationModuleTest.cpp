@@ -13,7 +13,7 @@
 #include <QFile>
 
 namespace {
-const QString kSyncPath = QStringLiteral("/users/gamification/sync");
+const QString kBadgeSyncPath = QStringLiteral("/users/gamification/sync");
 
 struct ModuleBadgeSpec {
     qint64 id;
@@ -150,23 +150,23 @@ TEST_F(GamificationModule, SyncRoundsStoreWhatTheServerSendsAndReportTheirOutcom
     ASSERT_EQ(module->recordsForCurrentUser()->count(), 1u);
     const QDateTime firstServerTime = user->lastGamificationDataUpdatedAt();
     EXPECT_TRUE(firstServerTime.isValid());
-    EXPECT_EQ(server.requestsTo(kSyncPath).last().json().value(QStringLiteral("lastUpdatedAt")), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(server.requestsTo(kBadgeSyncPath).last().json().value(QStringLiteral("lastUpdatedAt")), QVariant(QStringLiteral("0")));
 
     // 204: nothing new; the finished notice carries no list and the stored time stays.
     sync();
     EXPECT_EQ(notices, (QStringList{QStringLiteral("SyncForCurrentUserWillStart"), QStringLiteral("SyncForCurrentUserFinished")}));
-    EXPECT_EQ(server.requestsTo(kSyncPath).last().json().value(QStringLiteral("lastUpdatedAt")),
+    EXPECT_EQ(server.requestsTo(kBadgeSyncPath).last().json().value(QStringLiteral("lastUpdatedAt")),
               QVariant(QString::number(firstServerTime.toMSecsSinceEpoch())));
     EXPECT_EQ(user->lastGamificationDataUpdatedAt(), firstServerTime);
 
     // 503: an empty synchronisation.
-    server.enqueue(QStringLiteral("POST"), kSyncPath, TestServerReply::json(503, {}));
+    server.enqueue(QStringLiteral("POST"), kBadgeSyncPath, TestServerReply::json(503, {}));
     sync();
     EXPECT_EQ(notices, (QStringList{QStringLiteral("SyncForCurrentUserWillStart"), QStringLiteral("SyncForCurrentUserFinished []")}));
 
     // 500: a failure that changes nothing, not even the time of the last finished round.
     const QDateTime finishedBefore = module->lastTimeGamificationSyncFinished();
-    server.enqueue(QStringLiteral("POST"), kSyncPath, TestServerReply::json(500, {}));
+    server.enqueue(QStringLiteral("POST"), kBadgeSyncPath, TestServerReply::json(500, {}));
     sync();
     EXPECT_EQ(notices, (QStringList{QStringLiteral("SyncForCurrentUserWillStart"), QStringLiteral("SyncForCurrentUserFailed")}));
     EXPECT_EQ(module->lastTimeGamificationSyncFinished(), finishedBefore);
@@ -268,7 +268,7 @@ TEST_F(GamificationModule, SynchronisesBackInTheForegroundAfterTwelveHoursOrAUse
     FakeClock clock;
     ScopedClock installed(clock);
     sync();
-    const int afterFirst = server.requestCountTo(kSyncPath);
+    const int afterFirst = server.requestCountTo(kBadgeSyncPath);
 
     const struct {
         const char *name;
@@ -291,28 +291,28 @@ TEST_F(GamificationModule, SynchronisesBackInTheForegroundAfterTwelveHoursOrAUse
         drainMainQueue();
         ASSERT_TRUE(settleEngine());
         ASSERT_TRUE(waitUntil([&] { return !module->isSyncing(); }));
-        EXPECT_EQ(server.requestCountTo(kSyncPath), expected);
+        EXPECT_EQ(server.requestCountTo(kBadgeSyncPath), expected);
     }
 }
 
 TEST_F(GamificationModule, OneRoundAtATimeAndNoneForALocalUser)
 {
     sync(); // logs the engine in
-    const int before = server.requestCountTo(kSyncPath);
+    const int before = server.requestCountTo(kBadgeSyncPath);
     notices.clear();
 
     // Two calls in a row, and a third while the round runs (its request held at the server), send
     // one request.
-    server.enqueue(QStringLiteral("POST"), kSyncPath, TestServerReply::held());
+    server.enqueue(QStringLiteral("POST"), kBadgeSyncPath, TestServerReply::held());
     module->syncGamificationDataForCurrentUser();
     module->syncGamificationDataForCurrentUser();
-    ASSERT_TRUE(waitUntil([&] { return module->isSyncing() && server.requestCountTo(kSyncPath) == before + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return module->isSyncing() && server.requestCountTo(kBadgeSyncPath) == before + 1; }));
     module->syncGamificationDataForCurrentUser();
     server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty() && notices.last().startsWith(QStringLiteral("SyncForCurrentUserFinished")); }, 10000));
     drainMainQueue();
     ASSERT_TRUE(settleEngine());
-    EXPECT_EQ(server.requestCountTo(kSyncPath), before + 1);
+    EXPECT_EQ(server.requestCountTo(kBadgeSyncPath), before + 1);
 
     // A local user: nothing is loaded, synchronised or taken from a reply.
     KDDatabaseUser::Ptr local = KDDatabaseUser::createEntity();
@@ -327,7 +327,7 @@ TEST_F(GamificationModule, OneRoundAtATimeAndNoneForALocalUser)
     EXPECT_FALSE(module->parseAndHandleGamificationDataResponse(
         std::make_shared<KDNSuccessResponse>(200, QVariantMap{{QStringLiteral("gamification"), QVariantMap()}})));
     ASSERT_TRUE(settleEngine());
-    EXPECT_EQ(server.requestCountTo(kSyncPath), before + 1);
+    EXPECT_EQ(server.requestCountTo(kBadgeSyncPath), before + 1);
 }
 
 TEST_F(GamificationModule, AnotherRequestsReplyWithAchievementDataIsApplied)
