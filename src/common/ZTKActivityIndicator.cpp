@@ -98,11 +98,18 @@ void ZTKActivityIndicator::setCenterMessage(const QString &text)
         m_centerMessageLabel = makeLabel(this, QRect(12, int(std::round(height() / 2.0 - 25)), width() - 24, kCenterLabelHeight), 80);
     m_centerMessageLabel->setText(text);
     // The marks of an 80-point font are taller than the 50-point label; the phone draws them past
-    // the label's edges, a widget would cut them off: the label grows to the font's height around
-    // the same centre.
+    // the label's edges, a widget would cut them off: the label grows towards the font's height
+    // around the same centre, but stops at the text label below it (the marks' letters end well
+    // above the font's descent, so they still show whole).
     const int fontHeight = int(std::ceil(QFontMetricsF(m_centerMessageLabel->effectiveFont()).height()));
-    const int labelHeight = qMax(kCenterLabelHeight, fontHeight);
+    const int roomAroundCentre = 2 * (subMessageFrame().top() - int(std::round(height() / 2.0)));
+    const int labelHeight = qMin(qMax(kCenterLabelHeight, fontHeight), roomAroundCentre);
     m_centerMessageLabel->setFrame(QRect(12, int(std::round(height() / 2.0 - labelHeight / 2.0)), width() - 24, labelHeight));
+}
+
+QRect ZTKActivityIndicator::subMessageFrame() const
+{
+    return QRect(12, height() - 45, width() - 24, 30);
 }
 
 void ZTKActivityIndicator::setSubMessage(const QString &text)
@@ -114,7 +121,7 @@ void ZTKActivityIndicator::setSubMessage(const QString &text)
         return;
     }
     if (!m_subMessageLabel)
-        m_subMessageLabel = makeLabel(this, QRect(12, height() - 45, width() - 24, 30), 17);
+        m_subMessageLabel = makeLabel(this, subMessageFrame(), 17);
     m_subMessageLabel->setText(text);
 }
 

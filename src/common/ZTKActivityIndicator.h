@@ -73,6 +73,8 @@ private:
     ZTKActivityIndicator();
     static void assertMainQueue(const char *where);
     void presentAfterDisplay();
+    // The text label's place: 45 points above the bottom, 30 high, 12 points in from each side.
+    QRect subMessageFrame() const;
     void cancelDelayedHide();
     void removeSpinner();
     void removeCenterLabel();

@@ -286,7 +286,7 @@ TEST_F(AccountSwitchingTest, AfterARestartThatLostThePasswordTheReloginFormAsksO
     clock.run(1200);
     EXPECT_EQ(app.window()->rootViewController(), relogin);
     EXPECT_TRUE(alerts->shownAlerts().isEmpty());
-    saveScreenshot(app.window()->snapshot(), QStringLiteral("relogin-after-restart-568"));
+    savePicture(*app.window(), QStringLiteral("relogin-after-restart-568"));
 
     // The password, and Login: back to the tab bar, and the measurement reaches the server.
     relogin->loginViewController()->passwordTextField()->setText(QStringLiteral("secret1"));
@@ -307,7 +307,7 @@ TEST_F(AccountSwitchingTest, AfterARestartThatLostThePasswordTheReloginFormAsksO
         clock.run(1500);
         const QRect band = form->loginViewController()->reloginInfoLabel()->frame();
         EXPECT_LE(form->loginViewController()->reloginInfoLabel()->sizeThatFits(band.size()).height(), band.height());
-        return window.snapshot();
+        return checkedPicture(window);
     });
 }
 

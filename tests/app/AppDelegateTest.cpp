@@ -159,17 +159,15 @@ TEST_F(LaunchTest, UnderTheStartUpScreenNoTabAppearsAndOnlyTheMeasureTabIsBuilt)
 
 TEST_F(LaunchTest, StartUpScreenPicturesAtBothSizes)
 {
-    QImage ended;
     screenshotsAtBothSizes(QStringLiteral("startup-animating"), [&](const QSize &screen) {
         TestAppDelegate &app = launch();
         EXPECT_EQ(app.window()->size(), screen);
         QPointer<StartUpLoadingViewController> splash = qobject_cast<StartUpLoadingViewController *>(app.window()->rootViewController());
         clock.run(500);
-        const QImage animating = app.window()->snapshot();
+        Picture animating = checkedPicture(*app.window());
         clock.run(520);
-        ended = app.window()->snapshot();
         EXPECT_TRUE(splash && app.window()->contentView()->rect().contains(splash->logoImageView()->geometry()));
-        saveScreenshot(ended, QStringLiteral("startup-done-%1").arg(screen.height()));
+        savePicture(*app.window(), QStringLiteral("startup-done-%1").arg(screen.height()));
         delegate.reset();
         return animating;
     });

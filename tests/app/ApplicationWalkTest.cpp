@@ -175,7 +175,7 @@ protected:
 
     void picture(const QString &name)
     {
-        saveScreenshot(m_window->snapshot(), QStringLiteral("walk-%1-%2").arg(name).arg(GetParam()));
+        savePicture(*m_window, QStringLiteral("walk-%1-%2").arg(name).arg(GetParam()));
         if (inputThroughXServer()) {
             drainMainQueue(); // the window's last paint reaches the X server
             const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
@@ -250,6 +250,7 @@ protected:
         ASSERT_TRUE(login);
         typeInto(login->emailTextField(), email);
         typeInto(login->passwordTextField(), kPassword);
+        clock.run(800); // the form has moved up above the keyboard
         picture(stop);
         tap(flow->nextButton());
     }

@@ -521,6 +521,11 @@ TEST_F(HistoryTest, ATappedMeasurementOpensReadOnlyAndASummaryRowDoesNothing)
 
 // ---- Pictures ----
 
+// The filter strip lays its ruled lines one point right of its left edge at their own width, so
+// their last column lies past the screen's right edge, as on the phone.
+const PictureAllowances kFilterStripLines = PictureAllowances().outside(
+    QStringLiteral("MeasurementTypeFilterViewController.linesView"), QStringLiteral("the strip's lines start one point in"));
+
 TEST_F(HistoryTest, Pictures)
 {
     const int rates[] = {64, 71, 58, 77, 83, 69, 62, 74, 91, 66, 72, 60, 68};
@@ -530,7 +535,7 @@ TEST_F(HistoryTest, Pictures)
         screenshotsAtBothSizes(name, [&](const QSize &screen) {
             open();
             setUp();
-            const QImage picture = window->snapshot();
+            Picture picture = checkedPicture(*window, kFilterStripLines);
             // The list ends above the tab bar; the chart keeps its area.
             const QRect table = history->tableView()->geometry();
             EXPECT_LE(table.bottom(), screen.height()) << name.toStdString();

@@ -226,7 +226,7 @@ TEST_F(MeasureViewControllerTest, AWholeMeasurementFromTheFingerToTheStoredRecor
         const int shown = screen->heartRateValueLabel()->text().toInt();
         EXPECT_GE(shown, 40);
         EXPECT_LE(shown, 180);
-        saveScreenshot(window->snapshot(), QStringLiteral("measure_measuring-%1").arg(size.height()));
+        savePicture(*window, QStringLiteral("measure_measuring-%1").arg(size.height()));
 
         // The finish: the circle completes, the record is stored, counted and bound to the user.
         const quint64 completedBefore = AppStatistics::completedMeasurementsCount();
@@ -531,7 +531,7 @@ TEST_F(MeasureFlowTest, TheResultScreenShowsTheBoundRecordAndTheCardFollowsOnThe
         open(size.height());
         MeasureDetailViewController *result = finishMeasurement(71);
         animations.run(3000);
-        saveScreenshot(window->snapshot(), QStringLiteral("measure_result-%1").arg(size.height()));
+        savePicture(*window, QStringLiteral("measure_result-%1").arg(size.height()));
         close(result, false);
     }
 }

@@ -182,7 +182,7 @@ TEST_F(RemindMeViewControllerTest, PicturesOfTheReminderScreen)
             RemindMeViewController *screen = openReminder();
             ASSERT_NE(screen, nullptr);
             settle();
-            saveScreenshot(window->snapshot(), QStringLiteral("remind-me-%1-%2").arg(on ? "on" : "off").arg(height));
+            savePicture(*window, QStringLiteral("remind-me-%1-%2").arg(on ? "on" : "off").arg(height));
             // The row stays clear of the picker, and the picker of the tab bar.
             const QRect row = screen->tableView()->rectForRowAtIndexPath({0, 0});
             EXPECT_LT(row.bottom(), screen->timePicker()->geometry().top()) << height;

@@ -339,11 +339,11 @@ TEST_F(SettingsViewControllerTest, PicturesOfTheSettingsScreen)
             screen->setCurrentUser(user(loggedIn ? 4711 : 0));
             settle();
             const QString name = QStringLiteral("settings-%1").arg(loggedIn ? "logged-in" : "local");
-            saveScreenshot(window->snapshot(), name + QStringLiteral("-%1").arg(height));
+            savePicture(*window, name + QStringLiteral("-%1").arg(height));
             // And scrolled to the end of the page.
             screen->scrollview()->setContentOffset(QPoint(0, screen->scrollview()->contentSize().height()));
             settle();
-            saveScreenshot(window->snapshot(), name + QStringLiteral("-end-%1").arg(height));
+            savePicture(*window, name + QStringLiteral("-end-%1").arg(height));
             // At the end of the page the version line is clear of the tab bar and its raised button.
             const QRect version = screen->versionLabel()->geometry().translated(screen->contentView()->mapTo(window.get(), QPoint()));
             EXPECT_LT(version.bottom(), tabs->tabBar()->mapTo(window.get(), QPoint()).y()) << height;

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the application's view tests: a fake clock that steps the Animator, an event
-// recorder, a fake URL opener, the application's style sheet and the PNG writer for people to look at (KD_SCREENSHOT_DIR).
+// recorder, a fake URL opener, the application's style sheet and the checked PNG writer for people to look at (KD_SCREENSHOT_DIR).
 #include "app/tools/HeartrateStyleSheet.h"
 #include "common/KDEventLog.h"
 #include "platform/ui/Animator.h"
@@ -9,11 +9,10 @@
 #include "platform/ui/UrlOpener.h"
 #include "support/AnimationClock.h"
 #include "support/FakeClock.h"
+#include "support/Screenshots.h"
 #include "support/Wait.h"
 
-#include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -94,16 +93,9 @@ private:
     std::shared_ptr<KDStyleSheet> m_previous;
 };
 
-// The widget drawn at the phone's scale of 2 on a white ground; written to $KD_SCREENSHOT_DIR/<name>.png
-// when that variable names a folder.
-inline QImage screenshot(QWidget &widget, const QString &name)
+// The widget drawn at the phone's scale on a white ground, its layout checked (see
+// support/Screenshots.h); written to $KD_SCREENSHOT_DIR/<name>.png when that variable names a folder.
+inline QImage screenshot(QWidget &widget, const QString &name, const PictureAllowances &allowances = {})
 {
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2.0);
-    image.fill(Qt::white);
-    widget.render(&image);
-    const QString folder = qEnvironmentVariable("KD_SCREENSHOT_DIR");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return image;
+    return savePicture(widget, name, allowances);
 }

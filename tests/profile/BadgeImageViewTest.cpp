@@ -212,7 +212,7 @@ TEST_F(BadgePictures, ShadowsFollowTheType)
         board.show();
         EXPECT_TRUE(waitUntil([&] { return showsBadge(*detail) && showsBadge(*list) && showsBadge(*small); }));
         drainMainQueue();
-        return board.grab().toImage();
+        return checkedPicture(board);
     });
 }
 

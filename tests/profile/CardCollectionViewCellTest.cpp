@@ -62,6 +62,15 @@ TEST(CardCell, Picture)
         page.layoutIfNeeded();
         card->layoutIfNeeded();
         pressed->layoutIfNeeded();
-        return page.grab().toImage();
+        // The badge title sits in the hero view's top right corner, inside the card.
+        EXPECT_TRUE(card->badgeTitleLabel() && card->heroView());
+        if (card->badgeTitleLabel() && card->heroView()) {
+            const QRect badge(card->badgeTitleLabel()->mapTo(&page, QPoint()), card->badgeTitleLabel()->size());
+            const QRect hero(card->heroView()->mapTo(&page, QPoint()), card->heroView()->size());
+            EXPECT_TRUE(hero.contains(badge));
+            EXPECT_GT(badge.center().x(), hero.center().x());
+            EXPECT_LT(badge.center().y(), hero.center().y());
+        }
+        return checkedPicture(page);
     });
 }

@@ -27,6 +27,15 @@ int lowestVisibleEdge(QWidget *root, QString *which)
 }
 }
 
+// The terms banner is one button across the screen with the info button over its left end; the
+// banner's title keeps clear of it (its content starts past the info button). The email step
+// raises its whole form above the keyboard, so the form's top band moves above the screen.
+const PictureAllowances kRegisterLayout =
+    PictureAllowances()
+        .overlap(QStringLiteral("TermsOfServiceButtonView.termsButton"), QStringLiteral("TermsOfServiceButtonView.infoButton"),
+                 QStringLiteral("the info button lies over the banner's left end"))
+        .outside(QStringLiteral("KDRegisterEmailViewController.contentView"), QStringLiteral("the form is raised above the keyboard"));
+
 TEST_F(LoginFlowTest, PicturesOfEveryScreenAtBothSizes)
 {
     struct Shot {
@@ -99,7 +108,7 @@ TEST_F(LoginFlowTest, PicturesOfEveryScreenAtBothSizes)
             // Nothing of the flow's own screens runs below the window.
             QString which;
             EXPECT_LE(lowestVisibleEdge(window->contentView(), &which), screen.height() - 20) << which.toStdString();
-            QImage picture = window->snapshot();
+            Picture picture = checkedPicture(*window, kRegisterLayout);
             window.reset();
             settle();
             return picture;
@@ -125,7 +134,7 @@ TEST_F(LoginFlowTest, TheRaisedEmailStepStaysBelowTheStepHeader)
                                                                   step->repeatPasswordTextField()}) {
             EXPECT_GT(control->mapTo(flow->view(), QPoint(0, 0)).y(), headerBottom) << control->metaObject()->className();
         }
-        QImage picture = window->snapshot();
+        Picture picture = checkedPicture(*window, kRegisterLayout);
         window.reset();
         settle();
         return picture;

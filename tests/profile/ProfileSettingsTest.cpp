@@ -305,6 +305,11 @@ TEST(ProfileSettings, PicturesAtBothSizes)
         for (const char *title : {"Show Tutorial", "Invite Friends", "Rate in the App Store", "Feedback", "About"})
             settings->addCellPlaceholder(row(KDMSettingsCell::Default, QStringLiteral("button_cell"), QString::fromLatin1(title)), 2);
         return new NavigationController(settings);
+    }, [](ViewController *, Window &window) {
+        // Every row shows its title, and the subtitle row its value.
+        const QStringList texts = shownTexts(window);
+        for (const char *title : {"User Data", "Social Network Accounts", "Units", "Metric", "Show Tutorial", "About"})
+            EXPECT_TRUE(texts.contains(QString::fromLatin1(title))) << title;
     });
     screenPicturesAtBothSizes(QStringLiteral("profile-social-settings"), [] {
         return new NavigationController(new KDMSocialSettingsViewController());

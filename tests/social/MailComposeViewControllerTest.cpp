@@ -256,7 +256,7 @@ TEST_F(MailComposeViewControllerTest, PicturesAtBothSizes)
         if (composer) {
             EXPECT_GT(composer->bodyView()->height(), size.height() / 3) << "the body keeps room on the short screen";
         }
-        return window->snapshot();
+        return checkedPicture(*window);
     });
 }
 
@@ -271,7 +271,7 @@ TEST_F(MailComposeViewControllerTest, FailedMailPicturesAtBothSizes)
         MailComposeViewController *composer = show();
         EXPECT_TRUE(composer);
         if (!composer)
-            return QImage();
+            return checkedPicture(*window);
         composer->send();
         QMessageBox *box = nullptr;
         EXPECT_TRUE(waitUntil([&] {
@@ -279,7 +279,7 @@ TEST_F(MailComposeViewControllerTest, FailedMailPicturesAtBothSizes)
             return box && box->isVisible();
         }, 30000));
         drainMainQueue();
-        QImage picture = window->snapshot();
+        Picture picture = checkedPicture(*window);
         if (box) {
             EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(QRect(box->mapTo(window.get(), QPoint(0, 0)), box->size())))
                 << "the message fits on the screen";

@@ -257,13 +257,22 @@ TEST_F(WQFacebookComposeViewControllerTest, PostHandlerCancelAndTwitterMode)
     EXPECT_TRUE(logged("Preseting tweet sheet WQFacebookComposeViewController on view controller"));
 }
 
+// The sheet's title spans its title bar, as the phone's sheet lays it out: Cancel and Post stand
+// over its ends, clear of the centred title.
+const PictureAllowances kSheetLayout = PictureAllowances()
+                                           .overlap(QStringLiteral("WQFacebookComposeViewController.titleLabel"), QStringLiteral("Button"),
+                                                    QStringLiteral("the title spans the title bar under its buttons"))
+                                           .outside(QStringLiteral("WQFacebookComposeViewController.paperClipView"),
+                                                    QStringLiteral("the clip hangs 6 points over the card's right edge, 5 points "
+                                                                   "in from the screen's"));
+
 TEST_F(WQFacebookComposeViewControllerTest, PicturesAtBothSizes)
 {
     addFacebookAccount("ann", "sheet-token");
     screenshotsAtBothSizes("social-compose-sheet", [&](const QSize &size) {
         ViewController *root = showWindow();
         auto *label = new Label(root->view());
-        label->setText("The result screen lies underneath");
+        label->setText("The result screen");
         label->setFrame(QRect(20, 300, 280, 30));
         auto post = KDSPost::postForSocialCommunityWithType(KDSSocialCommunityTypeFacebook, facebookPostOptions());
         post->setMessage(QString("My heart rate at rest: 58 bpm. Measured with the camera of my phone!"));
@@ -277,7 +286,7 @@ TEST_F(WQFacebookComposeViewControllerTest, PicturesAtBothSizes)
             EXPECT_LE(sheet->cardView()->frame().bottom(), size.height() - 20 - 216) << "the card stays above the keyboard";
             EXPECT_LE(sheet->paperClipView()->frame().right(), size.width());
         }
-        return window->snapshot();
+        return checkedPicture(*window, kSheetLayout);
     });
 }
 
@@ -380,6 +389,6 @@ TEST_F(WQFacebookComposeViewControllerTest, TweetSheetPicturesAtBothSizes)
             EXPECT_EQ(sheet->characterCountLabel()->text(), "71");
             EXPECT_TRUE(sheet->cardView()->rect().contains(sheet->characterCountLabel()->geometry()));
         }
-        return window->snapshot();
+        return checkedPicture(*window, kSheetLayout);
     });
 }

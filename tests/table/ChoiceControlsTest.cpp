@@ -260,6 +260,11 @@ TEST(ChoiceControlPictures, SwitchSegmentsAndPickersAtBothSizes)
         time->setDate(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
         time->setFrame(QRect(0, 266, 320, 162));
         return form;
+    }, [](ViewController *form, Window &) {
+        // The switch shows on, the segments their choice, the pickers the rows chosen.
+        EXPECT_TRUE(form->view()->findChild<Switch *>()->isOn());
+        EXPECT_EQ(form->view()->findChild<SegmentedControl *>()->selectedSegmentIndex(), 1);
+        EXPECT_EQ(form->view()->findChild<PickerView *>()->selectedRowInComponent(0), 45);
     });
     screenPicturesAtBothSizes(QStringLiteral("date-picker"), [] {
         auto *form = new ViewController();

@@ -221,6 +221,11 @@ TEST(CollectionViewPictures, BadgeGridAtBothSizes)
         view->setAutoresizingMask(View::FlexibleSize);
         view->selectItemAtIndexPath({0, 1}, false);
         return screen;
+    }, [](ViewController *screen, Window &) {
+        // The grid shows its first items, the selected one among them.
+        const QList<IndexPath> shown = screen->view()->findChild<CollectionView *>()->indexPathsForVisibleItems();
+        EXPECT_TRUE(shown.contains(IndexPath{0, 0}));
+        EXPECT_TRUE(shown.contains(IndexPath{0, 1}));
     });
 }
 

@@ -243,6 +243,11 @@ TEST(TableBasePictures, GroupedTableAtBothSizes)
                            {QStringLiteral("Invite Friends"), QStringLiteral("Rate us"), QStringLiteral("Show Tour")}});
         table->expandedSections() << 1;
         return table;
+    }, [](ViewController *, Window &window) {
+        // Both sections show their rows.
+        const QStringList texts = shownTexts(window);
+        for (const char *title : {"Remind Me", "Invite Friends", "Rate us", "Show Tour"})
+            EXPECT_TRUE(texts.contains(QString::fromLatin1(title))) << title;
     });
 }
 

@@ -336,6 +336,13 @@ TEST(TextInputPictures, FieldsAndNoteAtBothSizes)
         filled->setCornerRadius(6);
         filled->setText(QStringLiteral("Measured after a short walk up the stairs; felt fine."));
         return form;
+    }, [](ViewController *form, Window &) {
+        // The spinner turns at the right end of the email field.
+        const auto *spinner = form->view()->findChild<ActivityIndicatorView *>();
+        ASSERT_TRUE(spinner && spinner->isAnimating());
+        const QRect shown(spinner->mapTo(form->view(), QPoint()), spinner->size());
+        EXPECT_TRUE(QRect(20, 30, 280, 31).contains(shown)) << shown.x() << "," << shown.y();
+        EXPECT_GT(shown.left(), 160);
     });
 }
 

@@ -240,6 +240,12 @@ TEST(WebViewPictures, TermsPageAtBothSizes)
                             "Read the full terms</a></p>",
                             QUrl());
         return screen;
+    }, [](ViewController *screen, Window &) {
+        // The page is loaded and fills the screen.
+        const WebView *web = screen->view()->findChild<WebView *>();
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_TRUE(web->pageText().contains(QStringLiteral("Terms of Service")));
+        EXPECT_EQ(web->geometry(), screen->view()->rect());
     });
 }
 

@@ -80,12 +80,16 @@ TEST_F(HudTest, CompletedAndErrorReplaceTheSpinnerAndHideAfterDelayAndFade)
         EXPECT_EQ(hud->spinner(), nullptr);
         ASSERT_TRUE(hud->centerMessageLabel());
         EXPECT_EQ(hud->centerMessageLabel()->text(), c.mark);
-        // The mark's whole height fits its label, centred where the phone centres it.
+        // The mark's letters show whole in its label, centred where the phone centres it and
+        // clear of the text below.
         Label *mark = hud->centerMessageLabel();
         EXPECT_NEAR(mark->geometry().center().y(), 79.5, 1);
         EXPECT_EQ(mark->geometry().left(), 12);
         EXPECT_EQ(mark->width(), 136);
-        EXPECT_GE(mark->height(), QFontMetrics(mark->effectiveFont()).height());
+        EXPECT_GT(mark->height(), 50) << "taller than the phone's label, which lets the mark run past its edges";
+        EXPECT_LE(mark->geometry().bottom(), hud->subMessageLabel()->geometry().top());
+        const QStringList faults = layoutFaults(*hud);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         for (Label *label : {mark, hud->subMessageLabel()})
             EXPECT_EQ(label->shadowColor(), QColor(0x55, 0x55, 0x55)) << "dark grey shows on the half-black square";
         EXPECT_EQ(hud->subMessageLabel()->text(), QStringLiteral("Done"));
@@ -206,7 +210,11 @@ TEST(HudPictures, MarksAndTextAtBothSizes)
             hud->persist();
             drainMainQueue();
             Animator::shared().update();
-            const QImage image = window.snapshot();
+            // The square stands in the window's middle, fully shown, with its text.
+            EXPECT_EQ(hud->alpha(), 1);
+            EXPECT_EQ(hud->geometry().center(), window.rect().center());
+            EXPECT_TRUE(shownTexts(*hud).contains(state.text));
+            Picture image = checkedPicture(window);
             delete hud.data();
             return image;
         });

@@ -31,7 +31,7 @@ constexpr int kValueLabelHeight = 12;
 // three-digit average is drawn smaller rather than over the outline.
 constexpr QRect kAverageLabelFrame{282, 0, 37, 11};
 constexpr qreal kAverageLabelMinimumFontSize = 6;
-constexpr QRect kInfoLabelFrame{0, 96, 320, 14};
+constexpr QRect kInfoLabelFrame{0, 97, 320, 14}; // clear of the bottom value's label (85 to 96)
 
 QString upper(const QString &text)
 {

@@ -44,6 +44,7 @@ void MeasurementTypeFilterViewController::viewDidLoad()
     root->addSubview(m_backgroundView);
     root->sendSubviewToBack(m_backgroundView);
     m_linesView = new ImageView(Image::named(kLinesImageName), root);
+    m_linesView->setObjectName(QStringLiteral("MeasurementTypeFilterViewController.linesView"));
     m_linesView->move(m_linesView->x() + 1, m_linesView->y());
     m_linesView->setUserInteractionEnabled(false); // the buttons below take the taps
     root->addSubview(m_linesView);

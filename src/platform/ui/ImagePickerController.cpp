@@ -117,9 +117,12 @@ void ImagePickerController::viewDidLayoutSubviews()
     m_previewView->setFrame(picture);
     m_cropView->setFrame(picture);
     const int barTop = bounds.height() - kBarHeight;
-    m_cancelButton->setFrame(QRect(8, barTop + 5, 90, kBarHeight - 10));
-    m_shutterButton->setFrame(QRect((bounds.width() - 130) / 2, barTop + 5, 130, kBarHeight - 10));
-    m_useButton->setFrame(QRect(bounds.width() - 98, barTop + 5, 90, kBarHeight - 10));
+    // Cancel at the left, the shutter in the middle, Use at the right, with a gap between them.
+    const int side = 90;
+    const int middle = bounds.width() - 2 * (8 + side + 4);
+    m_cancelButton->setFrame(QRect(8, barTop + 5, side, kBarHeight - 10));
+    m_shutterButton->setFrame(QRect((bounds.width() - middle) / 2, barTop + 5, middle, kBarHeight - 10));
+    m_useButton->setFrame(QRect(bounds.width() - 8 - side, barTop + 5, side, kBarHeight - 10));
 }
 
 void ImagePickerController::viewDidAppear(bool animated)

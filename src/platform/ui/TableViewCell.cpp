@@ -216,10 +216,23 @@ void TableViewCell::layoutSubviews()
     }
     const int w = qMax(0, m_contentView->width() - x - 10);
     const bool detail = m_detailTextLabel && !m_detailTextLabel->text().isEmpty();
+    if (detail && m_textLabel) {
+        stackTitleAndSubtitle(m_textLabel, m_detailTextLabel, QRect(x, 0, w, h));
+        return;
+    }
     if (m_textLabel)
-        m_textLabel->setFrame(detail ? QRect(x, 4, w, h / 2) : QRect(x, 0, w, h));
+        m_textLabel->setFrame(QRect(x, 0, w, h));
     if (m_detailTextLabel)
         m_detailTextLabel->setFrame(QRect(x, h / 2, w, h / 2 - 4));
+}
+
+void TableViewCell::stackTitleAndSubtitle(Label *title, Label *subtitle, const QRect &band)
+{
+    const int titleHeight = qMin(band.height(), title->sizeThatFits(band.size()).height());
+    const int subtitleHeight = qMin(band.height() - titleHeight, subtitle->sizeThatFits(band.size()).height());
+    const int top = band.top() + (band.height() - titleHeight - subtitleHeight) / 2;
+    title->setFrame(QRect(band.left(), top, band.width(), titleHeight));
+    subtitle->setFrame(QRect(band.left(), top + titleHeight, band.width(), subtitleHeight));
 }
 
 void TableViewCell::paintEvent(QPaintEvent *)

@@ -73,6 +73,9 @@ protected:
     // The part of the cell that holds the content view and the accessory; the base answers the
     // whole bounds. A cell drawn as a card answers the card's inside.
     virtual QRect contentRectForBounds(const QRect &bounds) const { return bounds; }
+    // Places a title above its subtitle in `band` (x, width and the height to share): each as tall
+    // as its text needs, the pair centred vertically, so that neither covers the other.
+    static void stackTitleAndSubtitle(Label *title, Label *subtitle, const QRect &band);
     void layoutSubviews() override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

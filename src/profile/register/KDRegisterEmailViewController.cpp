@@ -29,6 +29,7 @@ void KDRegisterEmailViewController::viewDidLoad()
     logStepEvent(QStringLiteral("Register.Step.EmailPassword"));
 
     m_contentView = new View(view()->bounds(), view());
+    m_contentView->setObjectName(QStringLiteral("KDRegisterEmailViewController.contentView"));
     m_contentView->setAutoresizingMask(View::FlexibleSize);
     m_contentView->setBackgroundColor(Qt::transparent);
     m_emailLabel = makeLabel(kTop);

@@ -22,6 +22,7 @@ TermsOfServiceButtonView::TermsOfServiceButtonView(const QColor &mainUIColor, Vi
     setBackgroundColor(Qt::transparent);
 
     m_termsButton = new Button(this, Button::Custom);
+    m_termsButton->setObjectName(QStringLiteral("TermsOfServiceButtonView.termsButton"));
     m_termsButton->setFrame(frame);
     m_termsButton->setBackgroundImage(image, Button::Normal);
     m_termsButton->setTitle(KDLocalizedString(QStringLiteral("By pressing register you agree to our terms of service.")), Button::Normal);
@@ -33,6 +34,7 @@ TermsOfServiceButtonView::TermsOfServiceButtonView(const QColor &mainUIColor, Vi
 
     const Image info = Image::named(kInfoImageName);
     m_infoButton = new Button(this, Button::Custom);
+    m_infoButton->setObjectName(QStringLiteral("TermsOfServiceButtonView.infoButton"));
     m_infoButton->setImage(info, Button::Normal);
     m_infoButton->setFrame(QRect(QPoint(3, 3), info.size().toSize()));
 

@@ -58,9 +58,10 @@ void KDMSettingsCell::layoutSubviews()
         break;
     }
     case Subtitle: {
-        const bool detail = !detailTextLabel()->text().isEmpty();
-        title->setFrame(detail ? QRect(x, 3, w, h / 2) : QRect(x, 0, w, h));
-        detailTextLabel()->setFrame(QRect(x, h / 2, w, h / 2 - 3));
+        if (detailTextLabel()->text().isEmpty())
+            title->setFrame(QRect(x, 0, w, h));
+        else
+            stackTitleAndSubtitle(title, detailTextLabel(), QRect(x, 0, w, h));
         break;
     }
     }

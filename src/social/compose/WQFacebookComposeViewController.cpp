@@ -188,6 +188,7 @@ void WQFacebookComposeViewController::viewDidLoad()
     m_cardView = new WQFacebookSheetCardView(root);
     m_navImage = new ImageView(m_cardView);
     m_titleLabel = new Label(m_cardView);
+    m_titleLabel->setObjectName(QStringLiteral("WQFacebookComposeViewController.titleLabel"));
     m_titleLabel->setText(m_mode == Mode::Twitter ? QStringLiteral("Twitter") : QStringLiteral("Facebook"));
     m_titleLabel->setTextColor(Qt::white);
     m_titleLabel->setTextAlignment(Qt::AlignHCenter);
@@ -233,6 +234,7 @@ void WQFacebookComposeViewController::viewDidLoad()
     m_characterCountLabel->setTextAlignment(Qt::AlignRight);
 
     m_paperClipView = new ImageView(Image::named(kPaperClip), root);
+    m_paperClipView->setObjectName(QStringLiteral("WQFacebookComposeViewController.paperClipView"));
     m_paperClipView->setUserInteractionEnabled(false);
 
     m_spinner = new ActivityIndicatorView(ActivityIndicatorView::White, m_sendButton);

@@ -151,15 +151,26 @@ void HeartRateGraphViewController::layoutViews(bool includingBubble)
     const int g = int(std::lround(c.graphWidth));
     const int scaleTop = contentTop() + HeartRateBubbleView::kHeight + kScaleGap;
     m_graphImageView->setFrame(QRect(left, scaleTop, g, kScaleHeight));
-    const int labelTop = scaleTop + kScaleHeight + kLabelGap;
-    const int third = g / 3;
-    m_minValueLabel->setFrame(QRect(left, labelTop, third, kLabelHeight));
-    m_maxValueLabel->setFrame(QRect(left + g - third, labelTop, third, kLabelHeight));
-    m_midValueLabel->setFrame(QRect(left + g / 4, labelTop, g - 2 * (g / 4), kLabelHeight));
+    layoutValueLabels();
     if (includingBubble && m_bubbleView) {
         m_bubbleView->setFrame(bubbleFrame());
         m_bubbleView->arrowView()->setFrame(m_bubbleView->arrowFrameForLeft(m_arrowLeft));
     }
+}
+
+void HeartRateGraphViewController::layoutValueLabels()
+{
+    const HeartRateGraphScale::Constants c = constants();
+    const int left = int(std::lround(scaleInset()));
+    const int g = int(std::lround(c.graphWidth));
+    const int labelTop = contentTop() + HeartRateBubbleView::kHeight + kScaleGap + kScaleHeight + kLabelGap;
+    // Side by side, never over one another: under the zone bar each label centred under its zone
+    // (a third each); under the personal range the limits at the ends (a quarter each) and the
+    // wider title between them.
+    const int side = m_scale == Scale::PersonalRange ? g / 4 : g / 3;
+    m_minValueLabel->setFrame(QRect(left, labelTop, side, kLabelHeight));
+    m_maxValueLabel->setFrame(QRect(left + g - side, labelTop, side, kLabelHeight));
+    m_midValueLabel->setFrame(QRect(left + side, labelTop, g - 2 * side, kLabelHeight));
 }
 
 void HeartRateGraphViewController::updateGraphForMeasurement(const KDDatabaseHeartRateMeasurement::Ptr &measurement)
@@ -196,6 +207,7 @@ void HeartRateGraphViewController::updateGraphToHeartRateBar(int heartRate)
 {
     loadViewIfNeeded();
     m_scale = Scale::ZoneBar;
+    layoutValueLabels();
     m_graphImageView->setImage(Image::named(kZoneBarImageName));
     for (Label *label : {m_minValueLabel.data(), m_midValueLabel.data(), m_maxValueLabel.data()})
         label->setTextAlignment(Qt::AlignHCenter);
@@ -212,6 +224,7 @@ void HeartRateGraphViewController::updateGraphToPersonalRange(int heartRate, con
 {
     loadViewIfNeeded();
     m_scale = Scale::PersonalRange;
+    layoutValueLabels();
     m_graphImageView->setImage(Image::named(kPersonalRangeImageName));
     m_range = HeartRateGraphScale::personalRange(heartRate, rates);
 

@@ -86,6 +86,7 @@ private:
     void localizeUI();
     void applyStyle();
     void layoutViews(bool includingBubble);
+    void layoutValueLabels();
     QWidget *rootView() const;
     int contentTop() const;
     QRect bubbleFrame() const;
