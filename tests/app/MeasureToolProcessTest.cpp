@@ -82,8 +82,9 @@ TEST(MeasureToolProcess, RunsAtOnceOnOneFolderAllSaveAndBindToTheFoldersCurrentU
             EXPECT_EQ(run->exitCode(), 0) << output.toStdString();
         }
         EXPECT_EQ(permissionBits(dataDirectory), 0700);
-        if (folder == Folder::WithoutUser)
+        if (folder == Folder::WithoutUser) {
             EXPECT_EQ(permissionBits(QFileInfo(dataDirectory).path()), 0700); // made on the way
+        }
         EXPECT_EQ(permissionBits(storePath), 0600);
 
         std::shared_ptr<KDPersistentStore> store;

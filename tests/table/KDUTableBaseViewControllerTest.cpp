@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/ui/CollectionReusableView.h"
 #include "platform/ui/CollectionView.h"

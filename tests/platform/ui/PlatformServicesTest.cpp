@@ -1,6 +1,6 @@
 // Alerts, the animator, the application life cycle, keyboard notifications, the URL opener, the
 // bundle font and the sound effect without a sound server.
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/ui/WebPageLoader.h"
 #include "platform/ui/WebView.h"

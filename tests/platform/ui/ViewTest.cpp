@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/DeviceProfile.h"
 #include "platform/ui/Application.h"

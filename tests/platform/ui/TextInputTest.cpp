@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"

@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PickerView.h"

@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "support/ScreenTestSupport.h"
 
 #include "platform/camera/SyntheticCaptureDevice.h"
 #include "platform/ui/Button.h"
